@@ -1,0 +1,237 @@
+#include "os/core/Clock.h"
+
+#include <algorithm>
+#include <atomic>
+#include <list>
+#include <vector>
+
+namespace os {
+namespace {
+SteadyClock gSteady;
+std::atomic<Clock*> gCurrent{&gSteady};
+
+// Real time a sleeper waits before it looks at the virtual clock again; also the grace after which
+// a stalled virtual clock moves by itself.
+constexpr auto kSlice = std::chrono::milliseconds(1);
+constexpr auto kStallGrace = std::chrono::milliseconds(100);
+}  // namespace
+
+Clock& Clock::current() { return *gCurrent.load(std::memory_order_acquire); }
+
+void Clock::setCurrent(Clock* clock) { gCurrent.store(clock ? clock : &gSteady, std::memory_order_release); }
+
+Clock::TimePoint Clock::deadlineAfter(Duration d) const
+{
+    const TimePoint t = now();
+    if (d <= Duration::zero()) {
+        return t;
+    }
+    if (d >= TimePoint::max() - t) {
+        return TimePoint::max();
+    }
+    return t + d;
+}
+
+void Clock::sleepUntil(TimePoint deadline)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    std::unique_lock<std::mutex> lock(m);
+    waitUntil(lock, cv, deadline, [] { return false; });
+}
+
+std::uint64_t Clock::tickCountMs() const
+{
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now().time_since_epoch()).count());
+}
+
+Clock::TimePoint SteadyClock::now() const
+{
+    return std::chrono::time_point_cast<Duration>(std::chrono::steady_clock::now());
+}
+
+bool SteadyClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, TimePoint deadline,
+                            const std::function<bool()>& pred)
+{
+    if (deadline == TimePoint::max()) {
+        cv.wait(lock, pred);
+        return true;
+    }
+    return cv.wait_until(lock, deadline, pred);
+}
+
+struct VirtualClock::State {
+    struct Sleeper {
+        TimePoint deadline;
+        std::condition_variable* cv;
+    };
+
+    std::mutex m;
+    TimePoint now{std::chrono::seconds(1000)};
+    bool autoAdvance;
+    int participants = 0;
+    std::list<Sleeper> sleepers;
+    // Real time of the last move or of the last thread starting a wait.
+    std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+
+    explicit State(bool autoAdv) : autoAdvance(autoAdv) {}
+
+    // Under m.
+    void moveTo(TimePoint t)
+    {
+        if (t > now) {
+            now = t;
+        }
+        lastActivity = std::chrono::steady_clock::now();
+        for (auto& s : sleepers) {
+            s.cv->notify_all();
+        }
+    }
+
+    // Under m: jumps to the earliest deadline when auto-advance applies.
+    void maybeAdvance(bool stalled)
+    {
+        if (!autoAdvance || sleepers.empty()) {
+            return;
+        }
+        if (!stalled && static_cast<int>(sleepers.size()) < participants) {
+            return;
+        }
+        auto earliest = std::min_element(sleepers.begin(), sleepers.end(),
+                                         [](const Sleeper& a, const Sleeper& b) { return a.deadline < b.deadline; });
+        if (earliest->deadline != TimePoint::max()) {
+            moveTo(earliest->deadline);
+        }
+    }
+};
+
+namespace {
+// Which virtual clocks the calling thread takes part in; leaving them when the thread ends.
+struct Participation {
+    std::vector<std::weak_ptr<VirtualClock::State>> clocks;
+
+    ~Participation()
+    {
+        for (auto& w : clocks) {
+            if (auto s = w.lock()) {
+                std::lock_guard<std::mutex> g(s->m);
+                --s->participants;
+                s->maybeAdvance(false);
+            }
+        }
+    }
+
+    // Under s->m. `counted`: the parent already counted this thread in (startThread).
+    void join(const std::shared_ptr<VirtualClock::State>& s, bool counted = false)
+    {
+        for (auto& w : clocks) {
+            if (!w.owner_before(s) && !s.owner_before(w)) {
+                if (counted) {
+                    --s->participants;
+                }
+                return;
+            }
+        }
+        clocks.erase(std::remove_if(clocks.begin(), clocks.end(), [](auto& w) { return w.expired(); }), clocks.end());
+        clocks.push_back(s);
+        if (!counted) {
+            ++s->participants;
+        }
+    }
+};
+thread_local Participation tParticipation;
+}  // namespace
+
+VirtualClock::VirtualClock(bool autoAdvance) : state_(std::make_shared<State>(autoAdvance)) {}
+
+VirtualClock::~VirtualClock() = default;
+
+void VirtualClock::attachCurrentThread()
+{
+    std::lock_guard<std::mutex> g(state_->m);
+    tParticipation.join(state_);
+}
+
+std::thread startThread(std::function<void()> body)
+{
+    std::shared_ptr<VirtualClock::State> state = VirtualClock::stateOf(Clock::current());
+    if (!state) {
+        return std::thread(std::move(body));
+    }
+    {
+        std::lock_guard<std::mutex> g(state->m);
+        ++state->participants;
+    }
+    return std::thread([state, body = std::move(body)] {
+        {
+            std::lock_guard<std::mutex> g(state->m);
+            tParticipation.join(state, true);
+        }
+        body();
+    });
+}
+
+std::shared_ptr<VirtualClock::State> VirtualClock::stateOf(Clock& clock)
+{
+    auto* v = dynamic_cast<VirtualClock*>(&clock);
+    return v ? v->state_ : nullptr;
+}
+
+Clock::TimePoint VirtualClock::now() const
+{
+    std::lock_guard<std::mutex> g(state_->m);
+    return state_->now;
+}
+
+void VirtualClock::advance(Duration d)
+{
+    std::lock_guard<std::mutex> g(state_->m);
+    state_->moveTo(state_->now + d);
+}
+
+void VirtualClock::setAutoAdvance(bool on)
+{
+    std::lock_guard<std::mutex> g(state_->m);
+    state_->autoAdvance = on;
+    state_->maybeAdvance(false);
+}
+
+bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, TimePoint deadline,
+                             const std::function<bool()>& pred)
+{
+    State& s = *state_;
+    {
+        std::lock_guard<std::mutex> g(s.m);
+        tParticipation.join(state_);
+        s.lastActivity = std::chrono::steady_clock::now();
+    }
+    for (;;) {
+        if (pred()) {
+            return true;
+        }
+        std::list<State::Sleeper>::iterator me;
+        {
+            std::lock_guard<std::mutex> g(s.m);
+            if (s.now >= deadline) {
+                return pred();
+            }
+            s.sleepers.push_back({deadline, &cv});
+            me = std::prev(s.sleepers.end());
+            s.maybeAdvance(false);
+            if (s.now >= deadline) {
+                s.sleepers.erase(me);
+                continue;
+            }
+        }
+        cv.wait_for(lock, kSlice);
+        std::lock_guard<std::mutex> g(s.m);
+        const bool stalled = std::chrono::steady_clock::now() - s.lastActivity > kStallGrace;
+        if (stalled) {
+            s.maybeAdvance(true);
+        }
+        s.sleepers.erase(me);
+    }
+}
+
+}  // namespace os

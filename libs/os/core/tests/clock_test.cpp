@@ -1,0 +1,97 @@
+#include "os/core/Clock.h"
+#include "os/core/Event.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(VirtualClock, MovesOnlyWhenToldWithoutAutoAdvance)
+{
+    os::VirtualClock clock(false);
+    const auto t0 = clock.now();
+    clock.advance(250ms);
+    EXPECT_EQ(clock.now() - t0, 250ms);
+    EXPECT_EQ(clock.tickCountMs(), static_cast<std::uint64_t>((t0 + 250ms).time_since_epoch() / 1ms));
+
+    std::atomic<bool> woke{false};
+    std::thread sleeper([&] {
+        os::ScopedClock scope(clock);
+        clock.sleepFor(1s);
+        woke = true;
+    });
+    std::this_thread::sleep_for(30ms);
+    EXPECT_FALSE(woke);
+    clock.advance(999ms);
+    std::this_thread::sleep_for(30ms);
+    EXPECT_FALSE(woke);
+    clock.advance(1ms);
+    sleeper.join();
+    EXPECT_TRUE(woke);
+}
+
+TEST(VirtualClock, SoleSleeperJumpsStraightToItsDeadline)
+{
+    os::VirtualClock clock;
+    const auto t0 = clock.now();
+    const auto real0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i) {
+        clock.sleepFor(5s);
+    }
+    EXPECT_EQ(clock.now() - t0, 500s);
+    EXPECT_LT(std::chrono::steady_clock::now() - real0, 2s);
+}
+
+TEST(VirtualClock, AdvancesToEarliestDeadlineWhenEveryParticipantWaits)
+{
+    os::VirtualClock clock;
+    os::ScopedClock scope(clock);
+    const auto t0 = clock.now();
+    os::Event done(os::Event::Reset::manual);
+    os::Clock::TimePoint wokeAt{};
+    std::thread worker = os::startThread([&] {
+        clock.sleepFor(3s);
+        wokeAt = clock.now();
+        done.set();
+    });
+    // The main thread waits on the event with a longer time-out; the worker's 3 s come first.
+    EXPECT_EQ(os::waitForEvent(done, 10'000), os::waitObject0);
+    worker.join();
+    EXPECT_EQ(wokeAt - t0, 3s);
+    EXPECT_LT(clock.now() - t0, 10s);
+}
+
+TEST(VirtualClock, EventTimeOutIsVirtual)
+{
+    os::VirtualClock clock;
+    os::ScopedClock scope(clock);
+    os::Event never(os::Event::Reset::manual);
+    const auto t0 = clock.now();
+    EXPECT_EQ(os::waitForEvent(never, 500), os::waitTimedOut);
+    EXPECT_EQ(clock.now() - t0, 500ms);
+}
+
+TEST(VirtualClock, ParticipantThatBlocksElsewhereDoesNotHangTheOthers)
+{
+    os::VirtualClock clock;
+    os::ScopedClock scope(clock);
+    clock.sleepFor(1ms);  // the main thread now takes part...
+    std::thread t([&] { clock.sleepFor(2s); });
+    t.join();  // ...and blocks where the clock cannot see it
+    SUCCEED();
+}
+
+TEST(SteadyClock, SleepsRealTime)
+{
+    os::SteadyClock clock;
+    const auto t0 = clock.now();
+    clock.sleepFor(20ms);
+    EXPECT_GE(clock.now() - t0, 20ms);
+    EXPECT_EQ(clock.deadlineAfter(std::chrono::nanoseconds::max()), os::Clock::TimePoint::max());
+}
+
+}  // namespace
