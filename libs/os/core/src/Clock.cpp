@@ -117,7 +117,7 @@ struct Participation {
             if (auto s = w.lock()) {
                 std::lock_guard<std::mutex> g(s->m);
                 --s->participants;
-                s->maybeAdvance(false);
+                s->moveTo(s->now);
             }
         }
     }
@@ -194,7 +194,7 @@ void VirtualClock::setAutoAdvance(bool on)
 {
     std::lock_guard<std::mutex> g(state_->m);
     state_->autoAdvance = on;
-    state_->maybeAdvance(false);
+    state_->moveTo(state_->now);
 }
 
 bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, TimePoint deadline,
@@ -214,23 +214,24 @@ bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_
         {
             std::lock_guard<std::mutex> g(s.m);
             if (s.now >= deadline) {
-                return pred();
+                return false;
             }
             s.sleepers.push_back({deadline, &cv});
             me = std::prev(s.sleepers.end());
-            s.maybeAdvance(false);
-            if (s.now >= deadline) {
-                s.sleepers.erase(me);
-                continue;
-            }
         }
-        cv.wait_for(lock, kSlice);
+        // Time moves only from a sleeper that saw a quiet slice and whose own condition still
+        // fails: a thread that was just woken gets the slice to leave before the clock jumps.
+        const bool quiet = cv.wait_for(lock, kSlice) == std::cv_status::timeout;
+        const bool satisfied = pred();
         std::lock_guard<std::mutex> g(s.m);
-        const bool stalled = std::chrono::steady_clock::now() - s.lastActivity > kStallGrace;
-        if (stalled) {
-            s.maybeAdvance(true);
+        if (!satisfied && quiet) {
+            const bool stalled = std::chrono::steady_clock::now() - s.lastActivity > kStallGrace;
+            s.maybeAdvance(stalled);
         }
         s.sleepers.erase(me);
+        if (satisfied) {
+            return true;
+        }
     }
 }
 
