@@ -1,0 +1,35 @@
+#pragma once
+// Parsers of device replies (untrusted): they read only within the bytes the reply holds.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "vt/usb/USBDeviceInfo.h"
+
+namespace VT::VHL2 {
+
+struct DeviceDescriptorFields {
+    std::uint16_t idVendor = 0;
+    std::uint16_t idProduct = 0;
+    std::uint16_t bcdDevice = 0;
+    std::uint8_t iManufacturer = 0;
+    std::uint8_t iProduct = 0;
+    std::uint8_t iSerialNumber = 0;
+};
+
+inline constexpr std::size_t deviceDescriptorSize = 18;
+// Room for the longest string descriptor (255 bytes) and a terminating unit.
+inline constexpr std::size_t stringReplyRoom = 258;
+
+// False when fewer than 18 bytes came back.
+bool parseDeviceDescriptor(const std::uint8_t* reply, std::size_t count, DeviceDescriptorFields& fields);
+
+// The text of a string descriptor reply: the UTF-16 units after the 2 header bytes, ending at the
+// first 0 unit, at bLength and at the end of the reply, converted to UTF-8 with invalid sequences
+// dropped. False (and an empty text) for a reply shorter than 4 bytes.
+bool parseStringDescriptor(const std::uint8_t* reply, std::size_t count, std::string& text);
+
+// A UTF-16 text that ends at its first 0 unit or at the end of its buffer, in UTF-8.
+std::string textWithin(const char16_t* buffer, std::size_t units);
+
+}  // namespace VT::VHL2

@@ -1,0 +1,20 @@
+#pragma once
+// Vendor id, product id and release number read from the text of a device-interface path
+// ("...#vid_5e1d&pid_0b70&rev_0059...", lower case).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "vt/usb/USBDeviceInfo.h"
+
+namespace VT::VHL2 {
+
+// Sets the three ids (0 for a marker that is missing or not followed by four digits and one more
+// character); leaves the texts alone. Always true.
+bool parseDevicePath(const std::u16string& path, USBDeviceInfo& info);
+
+// Up to four lower-case hexadecimal digits from `position`, stopping at a 0 character or the end of
+// the text; other characters give meaningless digits. Stores and returns the value.
+std::uint16_t parseHex4(const std::u16string& text, std::size_t position, std::uint16_t& value);
+
+}  // namespace VT::VHL2

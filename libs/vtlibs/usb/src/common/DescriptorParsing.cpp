@@ -1,0 +1,51 @@
+#include "vt/usb/DescriptorParsing.h"
+
+#include <algorithm>
+
+#include "vt/gp/Utf.h"
+
+namespace VT::VHL2 {
+namespace {
+std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+}  // namespace
+
+bool parseDeviceDescriptor(const std::uint8_t* reply, std::size_t count, DeviceDescriptorFields& fields)
+{
+    if (reply == nullptr || count < deviceDescriptorSize)
+        return false;
+    fields.idVendor = get16(reply + 8);
+    fields.idProduct = get16(reply + 10);
+    fields.bcdDevice = get16(reply + 12);
+    fields.iManufacturer = reply[14];
+    fields.iProduct = reply[15];
+    fields.iSerialNumber = reply[16];
+    return true;
+}
+
+bool parseStringDescriptor(const std::uint8_t* reply, std::size_t count, std::string& text)
+{
+    text.clear();
+    if (reply == nullptr || count < 4)
+        return false;
+    // The text ends at the descriptor's own length, and never past what the device sent.
+    const std::size_t endByte = std::min<std::size_t>(reply[0], count);
+    std::u16string units;
+    for (std::size_t at = 2; at + 1 < endByte; at += 2) {
+        const char16_t unit = get16(reply + at);
+        if (unit == 0)
+            break;
+        units.push_back(unit);
+    }
+    text = VT::GP::toUtf8(units);
+    return true;
+}
+
+std::string textWithin(const char16_t* buffer, std::size_t units)
+{
+    if (buffer == nullptr)
+        return {};
+    const char16_t* end = std::find(buffer, buffer + units, u'\0');
+    return VT::GP::toUtf8(buffer, static_cast<std::size_t>(end - buffer));
+}
+
+}  // namespace VT::VHL2

@@ -1,0 +1,113 @@
+#include "vt/usb/DescriptorParsing.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace VT::VHL2 {
+namespace {
+
+// A string descriptor reply: bLength, type 3, then the units, padded to `room` bytes with `fill`.
+std::vector<std::uint8_t> stringReply(std::uint8_t bLength, const std::u16string& units, std::size_t room,
+                                      std::uint8_t fill = 0)
+{
+    std::vector<std::uint8_t> r(room, fill);
+    r[0] = bLength;
+    r[1] = 3;
+    for (std::size_t i = 0; i < units.size() && 3 + 2 * i < room; ++i) {
+        r[2 + 2 * i] = static_cast<std::uint8_t>(units[i]);
+        r[3 + 2 * i] = static_cast<std::uint8_t>(units[i] >> 8);
+    }
+    return r;
+}
+
+TEST(DescriptorParsing, StringEndsAtBLengthAtTheFirstZeroAndAtTheReply)
+{
+    const std::u16string abc(200, u'a');
+    const struct {
+        const char* what;
+        std::uint8_t bLength;
+        std::u16string units;
+        std::size_t count;
+        std::string expected;
+    } cases[] = {
+        {"bLength 10 gives four units", 10, u"ABCDEFGH", 258, "ABCD"},
+        {"odd bLength rounds down", 11, u"ABCDEFGH", 258, "ABCD"},
+        {"bLength 200 gives 99 units", 200, abc, 258, std::string(99, 'a')},
+        {"bLength 255 gives 126 units", 255, abc, 258, std::string(126, 'a')},
+        {"a zero unit ends the text first", 10, std::u16string(u"AB\0D", 4), 258, "AB"},
+        {"a reply shorter than bLength ends it", 20, u"ABCDEFGHI", 6, "AB"},
+        {"4 bytes is one unit", 10, u"ABCD", 4, "A"},
+        {"bLength 2 is empty", 2, u"ABCD", 258, ""},
+        {"non-ASCII to UTF-8", 6, u"\u00e9\u20ac", 258, "\xC3\xA9\xE2\x82\xAC"},
+        {"a lone surrogate is dropped", 8, u"A\xD800" u"B", 258, "AB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto reply = stringReply(c.bLength, c.units, 258);
+        std::string text = "stale";
+        EXPECT_TRUE(parseStringDescriptor(reply.data(), c.count, text));
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
+TEST(DescriptorParsing, ShortStringRepliesFailWithTheEmptyText)
+{
+    const auto reply = stringReply(10, u"ABCD", 258);
+    for (std::size_t count : {0u, 1u, 3u}) {
+        std::string text = "stale";
+        EXPECT_FALSE(parseStringDescriptor(reply.data(), count, text)) << count;
+        EXPECT_EQ(text, "");
+    }
+    std::string text = "stale";
+    EXPECT_FALSE(parseStringDescriptor(nullptr, 10, text));
+    EXPECT_EQ(text, "");
+}
+
+TEST(DescriptorParsing, TinyBLengthWithNoZeroAnywhereStaysInsideTheReply)
+{
+    // bLength 0 and 1 claim no text; a reply full of non-zero bytes must not be read beyond.
+    for (std::uint8_t bLength : {0, 1}) {
+        SCOPED_TRACE(int(bLength));
+        const auto reply = stringReply(bLength, u"", stringReplyRoom, 0x41);
+        std::string text = "stale";
+        EXPECT_TRUE(parseStringDescriptor(reply.data(), reply.size(), text));
+        EXPECT_EQ(text, "");
+    }
+    // Exact-size heap copy so AddressSanitizer sees any read past its end.
+    const auto full = stringReply(0xFF, std::u16string(127, u'Z'), 255, 0x5A);
+    std::vector<std::uint8_t> exact(full.begin(), full.end());
+    std::string text;
+    EXPECT_TRUE(parseStringDescriptor(exact.data(), exact.size(), text));
+    EXPECT_EQ(text, std::string(126, 'Z'));
+}
+
+TEST(DescriptorParsing, DeviceDescriptorNeedsEighteenBytes)
+{
+    const std::vector<std::uint8_t> d = {18, 1, 0x00, 0x02, 0, 0, 0, 64, 0x1D, 0x5E, 0x70, 0x0B, 0x59, 0x00, 1, 2, 3, 1};
+    DeviceDescriptorFields f;
+    ASSERT_TRUE(parseDeviceDescriptor(d.data(), d.size(), f));
+    EXPECT_EQ(f.idVendor, 0x5E1D);
+    EXPECT_EQ(f.idProduct, 0x0B70);
+    EXPECT_EQ(f.bcdDevice, 0x0059);
+    EXPECT_EQ(f.iManufacturer, 1);
+    EXPECT_EQ(f.iProduct, 2);
+    EXPECT_EQ(f.iSerialNumber, 3);
+
+    DeviceDescriptorFields untouched;
+    EXPECT_FALSE(parseDeviceDescriptor(d.data(), 17, untouched));
+    EXPECT_EQ(untouched.idVendor, 0);
+    EXPECT_FALSE(parseDeviceDescriptor(nullptr, 18, untouched));
+}
+
+TEST(DescriptorParsing, HidTextEndsAtItsBufferWhenNoZeroUnitIsThere)
+{
+    std::vector<char16_t> full(512, u'x');
+    EXPECT_EQ(textWithin(full.data(), full.size()), std::string(512, 'x'));
+    full[3] = 0;
+    EXPECT_EQ(textWithin(full.data(), full.size()), "xxx");
+    EXPECT_EQ(textWithin(nullptr, 10), "");
+}
+
+}  // namespace
+}  // namespace VT::VHL2
