@@ -45,13 +45,15 @@ void transformUtf8(std::string& text, std::size_t start, std::size_t length, Cod
 template <class Fn>
 void transformUtf8(std::string& text, std::size_t start, std::size_t length, Fn&& fn)
 {
-    using F = std::remove_reference_t<Fn>;
+    struct Ref {
+        std::remove_reference_t<Fn>& fn;
+    } ref{fn};
     detail::transformUtf8(
         text, start, length,
         [](void* context, std::uint32_t cp) -> std::uint32_t {
-            return static_cast<std::uint32_t>((*static_cast<F*>(context))(cp));
+            return static_cast<std::uint32_t>(static_cast<Ref*>(context)->fn(cp));
         },
-        const_cast<void*>(static_cast<const void*>(&fn)));
+        &ref);
 }
 
 }  // namespace VT::GP
