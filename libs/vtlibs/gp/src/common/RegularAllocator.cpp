@@ -1,8 +1,8 @@
 #include "vt/gp/RegularAllocator.h"
 
+#include "vt/gp/Assertion.h"
+
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <new>
 
 namespace VT::GP {
@@ -30,14 +30,6 @@ namespace {
 constexpr std::size_t linkSize = sizeof(void*);
 constexpr std::size_t headerSize = 64;  // the chunk header, rounded up to keep blocks aligned
 constexpr std::size_t align32Slack = 32;
-
-void reportBlocksInUse(std::uint32_t inUse)
-{
-    if (inUse != 0) {
-        std::fprintf(stderr, "block pool released with %u blocks in use\n", inUse);
-        std::abort();
-    }
-}
 
 std::uint32_t roundedBlock(std::uint32_t blockSize)
 {
@@ -219,7 +211,9 @@ void RegularAllocatorBase::releaseAllChunks()
         largestChunkCount_ = 0;
         started_ = false;
     }
-    reportBlocksInUse(inUse);
+    // Reported once the pool is consistent again, so a caller that catches the report keeps a
+    // usable pool; the abandoned chunks stay valid for the blocks still out.
+    VT_ASSERT_MSG(inUse == 0, "block pool released with blocks still in use");
 }
 
 bool RegularAllocatorBase::isStarted() const
