@@ -139,7 +139,7 @@ std::uint32_t MemoryStorage::grow(std::uint32_t count)
     return count;
 }
 
-std::int64_t MemoryStorage::getPosition() const
+std::int64_t MemoryStorage::getPosition()
 {
     return isOpen() ? std::int64_t{m_position} : -1;
 }

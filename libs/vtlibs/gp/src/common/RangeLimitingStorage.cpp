@@ -73,7 +73,7 @@ std::uint32_t RangeLimitingStorage::write(const void* buffer, std::uint32_t coun
     return outside ? 0 : m_base->write(buffer, count);
 }
 
-std::int64_t RangeLimitingStorage::getPosition() const
+std::int64_t RangeLimitingStorage::getPosition()
 {
     if (m_base == nullptr) return -1;
     const auto p = basePositionInWindow();

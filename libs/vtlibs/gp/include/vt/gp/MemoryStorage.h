@@ -33,7 +33,7 @@ public:
     using IStorage::seek;
     std::uint32_t read(void* buffer, std::uint32_t count) override;
     std::uint32_t write(const void* buffer, std::uint32_t count) override;
-    std::int64_t getPosition() const override;
+    std::int64_t getPosition() override;
     void seek(std::int64_t offset, int origin) override;
 
 protected:

@@ -28,7 +28,7 @@ public:
     // Reads and writes do not change the window's own state; the base's state tells.
     std::uint32_t read(void* buffer, std::uint32_t count) override;
     std::uint32_t write(const void* buffer, std::uint32_t count) override;
-    std::int64_t getPosition() const override;
+    std::int64_t getPosition() override;
     // A negative offset is allowed only from the current position; from the end, the offset counts
     // back from the window's last byte.
     void seek(std::int64_t offset, int origin) override;

@@ -19,9 +19,9 @@ public:
     virtual bool isOpen() const { return m_state != stateClosed; }
     virtual std::uint32_t read(void* buffer, std::uint32_t count) = 0;
     virtual std::uint32_t write(const void* buffer, std::uint32_t count) = 0;
-    std::int64_t tell() const { return getPosition(); }
-    // -1 when not open.
-    virtual std::int64_t getPosition() const = 0;
+    std::int64_t tell() { return getPosition(); }
+    // -1 when not open. A file whose position cannot be read is put in error.
+    virtual std::int64_t getPosition() = 0;
     void seek(std::int32_t offset, int origin) { seek(static_cast<std::int64_t>(offset), origin); }
     virtual void seek(std::int64_t offset, int origin) = 0;
 
