@@ -16,8 +16,9 @@ struct StandIn {
     bool attached;
     ScopedDebuggerStandIn::Sink sink;
     void* context;
+    std::atomic<unsigned> breaks{0};
 };
-std::atomic<const StandIn*> g_standIn{nullptr};
+std::atomic<StandIn*> g_standIn{nullptr};
 
 // TracerPid is the pid of the attached tracer, 0 without one. Read with plain system calls: this
 // runs on the way out of a failing process, where allocation may not be safe.
@@ -60,14 +61,14 @@ void writeAll(int fd, const char* data, std::size_t size)
 
 bool isDebuggerPresent()
 {
-    if (const StandIn* s = g_standIn.load(std::memory_order_acquire))
+    if (StandIn* s = g_standIn.load(std::memory_order_acquire))
         return s->attached;
     return tracerAttached();
 }
 
 void outputDebugString(std::string_view utf8)
 {
-    if (const StandIn* s = g_standIn.load(std::memory_order_acquire)) {
+    if (StandIn* s = g_standIn.load(std::memory_order_acquire)) {
         if (!s->attached)
             return;
         if (s->sink) {
@@ -89,13 +90,24 @@ void outputDebugString(std::u16string_view utf16)
 
 void debugBreak()
 {
-    if (isDebuggerPresent() && !g_standIn.load(std::memory_order_acquire))
+    if (StandIn* s = g_standIn.load(std::memory_order_acquire)) {
+        if (s->attached)
+            s->breaks.fetch_add(1);
+        return;
+    }
+    if (tracerAttached())
         ::raise(SIGTRAP);
 }
 
 ScopedDebuggerStandIn::ScopedDebuggerStandIn(bool attached, Sink sink, void* context)
 {
     g_standIn.store(new StandIn{attached, sink, context}, std::memory_order_release);
+}
+
+unsigned ScopedDebuggerStandIn::breaks() const
+{
+    StandIn* s = g_standIn.load(std::memory_order_acquire);
+    return s ? s->breaks.load() : 0;
 }
 
 ScopedDebuggerStandIn::~ScopedDebuggerStandIn()

@@ -17,13 +17,16 @@ void outputDebugString(std::u16string_view utf16);
 // without a debugger is never killed by the trap.
 void debugBreak();
 
-// Test stand-in for the debugger: while it lives, isDebuggerPresent() answers `attached` and every
-// debugger output goes to `sink` (when set) instead of standard error. Not nested; one at a time.
+// Test stand-in for the debugger: while it lives, isDebuggerPresent() answers `attached`, every
+// debugger output goes to `sink` (when set) instead of standard error, and a break while attached is
+// counted instead of trapping. Not nested; one at a time.
 class ScopedDebuggerStandIn {
 public:
     using Sink = void (*)(void* context, std::string_view utf8);
     explicit ScopedDebuggerStandIn(bool attached, Sink sink = nullptr, void* context = nullptr);
     ~ScopedDebuggerStandIn();
+    // Breaks taken since it was made (from any thread).
+    unsigned breaks() const;
     ScopedDebuggerStandIn(const ScopedDebuggerStandIn&) = delete;
     ScopedDebuggerStandIn& operator=(const ScopedDebuggerStandIn&) = delete;
 };
