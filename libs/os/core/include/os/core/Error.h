@@ -36,5 +36,9 @@ inline constexpr std::uint32_t ioDevice = 1117;
 inline constexpr std::uint32_t deviceNotConnected = 1167;
 inline constexpr std::uint32_t notFound = 1168;
 inline constexpr std::uint32_t cancelled = 1223;
+inline constexpr std::uint32_t invalidWindowHandle = 1400;
+inline constexpr std::uint32_t classAlreadyExists = 1410;
+inline constexpr std::uint32_t classDoesNotExist = 1411;
+inline constexpr std::uint32_t classHasWindows = 1412;
 inline constexpr std::uint32_t timeout = 1460;
 }  // namespace os::error
