@@ -1,0 +1,16 @@
+#include "vt/gp/FileStream.h"
+
+namespace VT::GP {
+
+bool FileStream::open(const Path& path)
+{
+    setStorage(&m_fileStorage);
+    if (path.getKind() == Path::kindFile && !path.getContainerSubpath().empty()) {
+        m_fileStorage.close();
+        return false;
+    }
+    m_fileStorage.open(path, IStorage::modeRead, FileStorage::lockNone);
+    return isUsable();
+}
+
+}  // namespace VT::GP
