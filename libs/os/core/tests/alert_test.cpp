@@ -20,7 +20,10 @@ TEST(AlertRequest, DecodesButtonSetDefaultAndIcon)
     const ButtonsCase cases[] = {
         {mb::ok, {id::ok}, 0, AlertIcon::none},
         {mb::okCancel | mb::defButton2, {id::ok, id::cancel}, 1, AlertIcon::none},
-        {mb::abortRetryIgnore | mb::defButton3 | mb::iconError, {id::abort, id::retry, id::ignore}, 2, AlertIcon::error},
+        {mb::abortRetryIgnore | mb::defButton3 | mb::iconError,
+         {id::abort, id::retry, id::ignore},
+         2,
+         AlertIcon::error},
         {mb::yesNoCancel | mb::iconWarning, {id::yes, id::no, id::cancel}, 0, AlertIcon::warning},
         {mb::yesNo | mb::defButton2 | mb::iconQuestion | mb::taskModal, {id::yes, id::no}, 1, AlertIcon::question},
         {mb::retryCancel | mb::iconInformation, {id::retry, id::cancel}, 0, AlertIcon::information},

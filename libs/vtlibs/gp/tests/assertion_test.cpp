@@ -111,7 +111,8 @@ TEST_F(AssertionDeathTest, MacroReportsTheConditionWhereItFailed)
             releasePool(2);
         },
         ::testing::ExitedWithCode(1),
-        exactly(alerted(std::string("Error ") + __FILE__ + ":" + std::to_string(g_macroLine) + "\n\nblocksInUse == 0")));
+        exactly(alerted(std::string("Error ") + __FILE__ + ":" + std::to_string(g_macroLine) +
+                        "\n\nblocksInUse == 0")));
     EXPECT_EXIT(
         {
             setAlertHandler(&g_handler);

@@ -30,7 +30,8 @@ std::uint32_t defaultButtonOf(std::int32_t buttons, std::int32_t code)
         (buttons == alertYesNoCancel && code == answerNo) || (buttons == alertRetryCancel && code == answerCancel) ||
         (buttons == alertAbortRetryIgnore && code == answerRetry))
         return os::mb::defButton2;
-    if ((buttons == alertYesNoCancel && code == answerCancel) || (buttons == alertAbortRetryIgnore && code == answerIgnore))
+    if ((buttons == alertYesNoCancel && code == answerCancel) ||
+        (buttons == alertAbortRetryIgnore && code == answerIgnore))
         return os::mb::defButton3;
     return os::mb::defButton1;
 }
