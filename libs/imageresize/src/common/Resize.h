@@ -1,0 +1,29 @@
+#pragma once
+// The resize operations over an explicit kernel set, so that tests and benchmarks can run every code path in
+// one process; the public entries pass the dispatcher's set.
+
+#include <cstdint>
+
+#include "common/Kernels.h"
+#include "vt/imageresize/Types.h"
+
+namespace VT::ImageResize::detail {
+
+// Whether stores bypass the cache: by the bytes a call touches, or forced either way (tests).
+enum class Streaming { automatic, never, always };
+
+Status resizeNearestWith(const KernelSet& kernels, const std::uint8_t* src, std::int32_t srcStep, std::uint8_t* dst,
+                         std::int32_t dstStep, Point dstOffset, Size dstSize, const void* specMemory, void* buffer,
+                         Streaming streaming = Streaming::automatic);
+
+Status resizeLinearWith(const KernelSet& kernels, const std::uint8_t* src, std::int32_t srcStep, std::uint8_t* dst,
+                        std::int32_t dstStep, Point dstOffset, Size dstSize, BorderType border,
+                        const void* specMemory, void* buffer, Streaming streaming = Streaming::automatic);
+
+bool streamFor(Streaming streaming, std::int64_t touched);
+
+// Bytes a call touches: the window and the source area it spans.
+std::int64_t touchedBytes(std::int32_t width, std::int32_t height, const std::int32_t* columnOffsets,
+                          const std::int32_t* rowOffsets, std::int32_t srcStep);
+
+}  // namespace VT::ImageResize::detail
