@@ -1,0 +1,422 @@
+#include "sim/SimulatedTarget.h"
+
+#include "common/Descriptors.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace os::usb::sim {
+namespace {
+constexpr std::size_t kPageSize = 256;
+
+void put16(std::vector<std::uint8_t>& v, std::uint16_t x)
+{
+    v.push_back(static_cast<std::uint8_t>(x));
+    v.push_back(static_cast<std::uint8_t>(x >> 8));
+}
+
+DfuMachine::Config dfuConfig(const Scenario& s)
+{
+    DfuMachine::Config c;
+    c.transferSize = s.transferSize;
+    c.manifestationTolerant = s.manifestationTolerant;
+    c.pollMs = s.pollMs;
+    c.manifestMs = s.manifestMs;
+    c.imageSize = kMainImageSize;
+    return c;
+}
+
+DfuReply stalled() { return {UsbStatus::stall, {}}; }
+}  // namespace
+
+SimulatedTarget::SimulatedTarget(const Scenario& scenario, std::string port, Clock::TimePoint now)
+    : scenario_(scenario),
+      port_(std::move(port)),
+      appVersion_(scenario.version),
+      revisions_{scenario.revision0, scenario.revision1},
+      dfu_(dfuConfig(scenario))
+{
+    if (!scenario.startUnplugged) {
+        std::vector<PresenceChange> ignored;
+        appear(scenario.startInUpdateMode, now, ignored);
+    }
+}
+
+const std::string& SimulatedTarget::serial() const
+{
+    return updateMode_ && scenario_.dfuSerial ? *scenario_.dfuSerial : scenario_.serial;
+}
+
+UsbDeviceInfo SimulatedTarget::info() const { return {port_, deviceDescriptor(), configDescriptor()}; }
+
+std::vector<std::uint8_t> SimulatedTarget::deviceDescriptor() const
+{
+    std::vector<std::uint8_t> d{18, 1};
+    put16(d, 0x0200);
+    d.insert(d.end(), {0, 0, 0, 64});
+    put16(d, kVendorId);
+    put16(d, productId());
+    put16(d, appVersion_);
+    d.insert(d.end(), {1, 2, static_cast<std::uint8_t>(serial().empty() ? 0 : 3), 1});
+    return d;
+}
+
+std::vector<std::uint8_t> SimulatedTarget::configDescriptor() const
+{
+    std::uint8_t attributes = dfuCanDownload;
+    if (scenario_.manifestationTolerant) {
+        attributes |= dfuManifestationTolerant;
+    }
+    if (scenario_.willDetach) {
+        attributes |= dfuWillDetach;
+    }
+    auto functional = [&](std::vector<std::uint8_t>& v) {
+        v.insert(v.end(), {9, 0x21, attributes});
+        put16(v, scenario_.detachTimeout);
+        put16(v, scenario_.transferSize);
+        put16(v, 0x0110);
+    };
+    std::vector<std::uint8_t> c{9, 2, 0, 0, static_cast<std::uint8_t>(updateMode_ ? 1 : 3), 1, 0, 0x80, 250};
+    if (updateMode_) {
+        c.insert(c.end(), {9, 4, 0, 0, 0, 0xFE, 1, 2, 0});
+        functional(c);
+    } else {
+        // HID, whose class descriptor also has type 0x21; the DFU runtime interface; bulk data.
+        c.insert(c.end(), {9, 4, 0, 0, 1, 3, 0, 0, 0, 9, 0x21, 0x11, 0x01, 0, 1, 0x22, 0x1C, 0, 7, 5, 0x81, 3, 64, 0, 10});
+        c.insert(c.end(), {9, 4, 1, 0, 0, 0xFE, 1, 1, 0});
+        functional(c);
+        c.insert(c.end(), {9, 4, 2, 0, 2, 0xFF, 0, 0, 0, 7, 5, 0x02, 2, 64, 0, 0, 7, 5, 0x82, 2, 64, 0, 0});
+    }
+    c[2] = static_cast<std::uint8_t>(c.size());
+    c[3] = static_cast<std::uint8_t>(c.size() >> 8);
+    return c;
+}
+
+std::vector<std::uint8_t> SimulatedTarget::stringDescriptor(std::uint8_t index) const
+{
+    std::string text;
+    switch (index) {
+    case 0:
+        return {4, 3, 0x09, 0x04};
+    case 1:
+        text = "VT";
+        break;
+    case 2:
+        text = updateMode_ ? "Halden Pivra Q7 G3 DFU" : "Halden Pivra Q7 G3";
+        break;
+    case 3:
+        if (serial().empty()) {
+            return {};
+        }
+        text = serial();
+        break;
+    default:
+        return {};
+    }
+    const std::size_t units = std::min<std::size_t>(text.size(), 126);
+    std::vector<std::uint8_t> d{static_cast<std::uint8_t>(2 + 2 * units), 3};
+    for (std::size_t i = 0; i < units; ++i) {
+        put16(d, static_cast<unsigned char>(text[i]));
+    }
+    return d;
+}
+
+RequestKind SimulatedTarget::classify(const ControlSetup& s) const
+{
+    const std::uint8_t type = (s.bmRequestType >> 5) & 3;
+    if (type == 0 && s.bmRequestType == 0x80 && s.bRequest == 6) {
+        switch (s.wValue >> 8) {
+        case 1:
+            return RequestKind::deviceDescriptor;
+        case 2:
+            return RequestKind::configDescriptor;
+        case 3:
+            return RequestKind::string;
+        default:
+            return RequestKind::other;
+        }
+    }
+    if (type == 1) {
+        switch (s.bRequest) {
+        case reqDetach:
+            return RequestKind::detach;
+        case reqDnload:
+            return RequestKind::dnload;
+        case reqGetStatus:
+            return RequestKind::getstatus;
+        case reqClrStatus:
+            return RequestKind::clrstatus;
+        case reqGetState:
+            return RequestKind::getstate;
+        case reqAbort:
+            return RequestKind::abort;
+        default:
+            return RequestKind::other;
+        }
+    }
+    if (type == 2) {
+        if (s.deviceToHost() && s.bRequest == kRevisionRequest) {
+            return RequestKind::revision;
+        }
+        if (!s.deviceToHost() && (s.bRequest == kVendorWriteFirst || s.bRequest == kVendorWriteFirst + 1)) {
+            return RequestKind::vendorWrite;
+        }
+    }
+    return RequestKind::other;
+}
+
+void SimulatedTarget::expectFirmware(std::vector<std::uint8_t> main, std::vector<std::uint8_t> secondary)
+{
+    dfu_.setExpectedImage(std::move(main));
+    expectedSecondary_ = std::move(secondary);
+}
+
+void SimulatedTarget::installUpdate()
+{
+    appVersion_ = scenario_.afterVersion;
+    appValid_ = true;
+}
+
+void SimulatedTarget::advance(Clock::TimePoint now, std::vector<PresenceChange>& changes)
+{
+    auto settleDfu = [&](Clock::TimePoint t) {
+        const bool before = dfu_.manifested();
+        dfu_.advance(t);
+        if (!before && dfu_.manifested()) {
+            installUpdate();
+        }
+    };
+    for (;;) {
+        auto next = std::min_element(timed_.begin(), timed_.end(),
+                                     [](const Timed& a, const Timed& b) { return a.at < b.at; });
+        if (next == timed_.end() || next->at > now) {
+            break;
+        }
+        const Timed t = *next;
+        timed_.erase(next);
+        settleDfu(t.at);
+        switch (t.what) {
+        case Timed::What::dropOff:
+            if (present_) {
+                dropOff(t.at, changes);
+            }
+            break;
+        case Timed::What::appear:
+            if (!present_) {
+                appear(t.updateMode, t.at, changes);
+            }
+            break;
+        case Timed::What::detachExpired:
+            if (present_ && !updateMode_ && dfu_.state() == appDetach) {
+                dfu_.enterApplicationMode();
+            }
+            break;
+        }
+    }
+    settleDfu(now);
+}
+
+std::optional<Clock::TimePoint> SimulatedTarget::nextEvent() const
+{
+    std::optional<Clock::TimePoint> earliest;
+    for (const auto& t : timed_) {
+        if (!earliest || t.at < *earliest) {
+            earliest = t.at;
+        }
+    }
+    return earliest;
+}
+
+void SimulatedTarget::dropOff(Clock::TimePoint at, std::vector<PresenceChange>& changes)
+{
+    changes.push_back({info(), false, at});
+    present_ = false;
+}
+
+void SimulatedTarget::appear(bool updateMode, Clock::TimePoint at, std::vector<PresenceChange>& changes)
+{
+    present_ = true;
+    updateMode_ = updateMode;
+    ++generation_;
+    staging_ = {};
+    nextPage_ = {};
+    if (updateMode) {
+        dfu_.enterUpdateMode();
+    } else {
+        dfu_.enterApplicationMode();
+    }
+    changes.push_back({info(), true, at});
+}
+
+void SimulatedTarget::scheduleReenumeration(Clock::TimePoint dropAt, bool updateMode, bool comesBack)
+{
+    timed_.push_back({Timed::What::dropOff, dropAt, false});
+    if (comesBack) {
+        timed_.push_back({Timed::What::appear, dropAt + std::chrono::milliseconds(scenario_.reenumDelayMs), updateMode});
+    }
+}
+
+DfuReply SimulatedTarget::standardRequest(const ControlSetup& s)
+{
+    if (s.bmRequestType == 0x80 && s.bRequest == 6) {
+        const std::uint8_t type = static_cast<std::uint8_t>(s.wValue >> 8);
+        const std::uint8_t index = static_cast<std::uint8_t>(s.wValue);
+        std::vector<std::uint8_t> d;
+        if (type == 1 && index == 0) {
+            d = deviceDescriptor();
+        } else if (type == 2 && index == 0) {
+            d = configDescriptor();
+        } else if (type == 3) {
+            d = stringDescriptor(index);
+        }
+        if (d.empty()) {
+            return stalled();
+        }
+        return {UsbStatus::success, std::move(d)};
+    }
+    if (s.bmRequestType == 0x80 && s.bRequest == 0) {
+        return {UsbStatus::success, {0, 0}};
+    }
+    if (s.bmRequestType == 0x80 && s.bRequest == 8) {
+        return {UsbStatus::success, {1}};
+    }
+    if ((s.bmRequestType == 0x00 && s.bRequest == 9 && s.wValue == 1) || (s.bmRequestType == 0x01 && s.bRequest == 11)) {
+        return {};
+    }
+    return stalled();
+}
+
+DfuReply SimulatedTarget::vendorRequest(const ControlSetup& s, std::span<const std::uint8_t> out)
+{
+    if (s.deviceToHost()) {
+        if (s.bRequest == kRevisionRequest && (s.wIndex == kVendorWriteFirst || s.wIndex == kVendorWriteFirst + 1)) {
+            const std::uint16_t r = revisions_[s.wIndex - kVendorWriteFirst];
+            return {UsbStatus::success, {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(r >> 8)}};
+        }
+        return stalled();
+    }
+    if (s.bRequest != kVendorWriteFirst && s.bRequest != kVendorWriteFirst + 1) {
+        return stalled();
+    }
+    const int i = s.bRequest - kVendorWriteFirst;
+    auto reject = [&] {
+        staging_[i].clear();
+        nextPage_[i] = 0;
+        return stalled();
+    };
+    if (!updateMode_ || dfu_.state() != dfuIdle || s.wLength > kPageSize) {
+        return reject();
+    }
+    if (s.wValue == 0) {
+        staging_[i].clear();
+        nextPage_[i] = 0;
+    }
+    if (s.wValue != nextPage_[i]) {
+        return reject();
+    }
+    staging_[i].insert(staging_[i].end(), out.begin(), out.end());
+    ++nextPage_[i];
+    if (s.wLength == kPageSize) {
+        return {};
+    }
+    // A short page ends the image.
+    const bool good = staging_[i].size() == kSecondaryImageSize &&
+                      (expectedSecondary_.empty() || staging_[i] == expectedSecondary_);
+    if (!good) {
+        return reject();
+    }
+    written_[i] = std::move(staging_[i]);
+    staging_[i].clear();
+    nextPage_[i] = 0;
+    revisions_[i] = i == 0 ? scenario_.afterRevision0 : scenario_.afterRevision1;
+    return {};
+}
+
+DfuReply SimulatedTarget::control(const ControlSetup& s, std::span<const std::uint8_t> out, Clock::TimePoint now,
+                                  const BlockFaults& faults)
+{
+    const std::uint8_t type = (s.bmRequestType >> 5) & 3;
+    if (type == 0) {
+        return standardRequest(s);
+    }
+    if (type == 2) {
+        return vendorRequest(s, out);
+    }
+    if (type != 1 || (s.bmRequestType & 0x1F) != 1 || (s.wIndex & 0xFF) != dfuInterfaceNumber()) {
+        return stalled();
+    }
+    DfuEffects fx;
+    DfuReply reply = dfu_.request(s, out, now, faults, fx);
+    if (fx.imageStarted) {
+        appValid_ = false;
+    }
+    if (fx.manifestationStarted && !scenario_.manifestationTolerant) {
+        // Not manifestation tolerant: the device restarts its application by itself afterwards.
+        scheduleReenumeration(fx.manifestationEnds, false, true);
+    }
+    if (fx.detachRequested) {
+        if (scenario_.ignoreDetach) {
+            dfu_.enterApplicationMode();
+        } else if (scenario_.willDetach) {
+            scheduleReenumeration(now + std::chrono::milliseconds(scenario_.detachDelayMs), true,
+                                  !scenario_.noReenumeration);
+        } else {
+            timed_.push_back({Timed::What::detachExpired, now + std::chrono::milliseconds(scenario_.detachTimeout)});
+        }
+    }
+    return reply;
+}
+
+void SimulatedTarget::forceStall(const ControlSetup& s)
+{
+    if (((s.bmRequestType >> 5) & 3) == 1) {
+        dfu_.forceStall();
+    }
+}
+
+UsbStatus SimulatedTarget::reset(Clock::TimePoint now, std::vector<PresenceChange>& changes)
+{
+    if (!present_) {
+        return UsbStatus::noDevice;
+    }
+    if (updateMode_) {
+        if (!appValid_) {
+            dfu_.enterUpdateMode();
+            return UsbStatus::success;
+        }
+        timed_.clear();
+        dropOff(now, changes);
+        timed_.push_back({Timed::What::appear, now + std::chrono::milliseconds(scenario_.reenumDelayMs), false});
+        return UsbStatus::noDevice;
+    }
+    if (dfu_.state() == appDetach) {
+        timed_.clear();
+        dropOff(now, changes);
+        if (!scenario_.noReenumeration) {
+            timed_.push_back({Timed::What::appear, now + std::chrono::milliseconds(scenario_.reenumDelayMs), true});
+        }
+        return UsbStatus::noDevice;
+    }
+    dfu_.enterApplicationMode();
+    return UsbStatus::success;
+}
+
+void SimulatedTarget::plug(Clock::TimePoint now, std::vector<PresenceChange>& changes)
+{
+    if (present_) {
+        return;
+    }
+    timed_.clear();
+    // Power comes back: the application runs when it is whole, else the DFU firmware.
+    appear(!appValid_, now, changes);
+}
+
+void SimulatedTarget::unplug(Clock::TimePoint now, std::vector<PresenceChange>& changes)
+{
+    timed_.clear();
+    if (present_) {
+        dropOff(now, changes);
+    }
+}
+
+}  // namespace os::usb::sim
