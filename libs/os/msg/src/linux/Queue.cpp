@@ -237,8 +237,16 @@ void ThreadQueue::wait()
         if (!descriptors.empty() && !watcher.joinable()) {
             startWatcher();
         }
+        // Besides the watcher's wake-up, the condition looks at the descriptors itself, so this
+        // thread never lets virtual time move on while one of them is ready.
+        std::vector<pollfd> fds;
+        for (const auto& d : descriptors) {
+            fds.push_back({d.fd, d.events, 0});
+        }
         std::unique_lock<std::mutex> lock(m);
-        clock.waitUntil(lock, cv, due, [this] { return pendingWake || descriptorsReady; });
+        clock.waitUntil(lock, cv, due, [&] {
+            return pendingWake || descriptorsReady || (!fds.empty() && ::poll(fds.data(), fds.size(), 0) > 0);
+        });
         return;
     }
 

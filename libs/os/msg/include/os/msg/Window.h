@@ -30,15 +30,15 @@ inline constexpr WindowHandle messageOnlyParent{static_cast<std::uintptr_t>(-3)}
 
 struct CreateWindowArgs {
     std::uint32_t exStyle = 0;
-    std::string_view className;   // or, when empty, the class named by classAtom
+    std::string_view className{};  // or, when empty, the class named by classAtom
     std::uint16_t classAtom = 0;
-    std::string_view title;
+    std::string_view title{};
     std::uint32_t style = 0;
     int x = 0;
     int y = 0;
     int width = 0;
     int height = 0;
-    WindowHandle parent;          // null, messageOnlyParent, or a window of the calling thread
+    WindowHandle parent{};        // null, messageOnlyParent, or a window of the calling thread
     std::uintptr_t menu = 0;      // a child window's identifier
     void* instance = nullptr;
     void* param = nullptr;
