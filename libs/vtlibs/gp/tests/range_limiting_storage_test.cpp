@@ -195,6 +195,32 @@ TEST(RangeLimitingStorage, OwnedBaseIsDeletedOnFailedOpenAndOnClose)
     }
 }
 
+// Re-windowing the base a window already owns keeps that base; a new base frees the old one.
+TEST(RangeLimitingStorage, ReopeningOverTheOwnedBaseKeepsIt)
+{
+    const auto bytes = pattern(100);
+    bool firstDeleted = false;
+    auto* first = new TrackedStorage(firstDeleted);
+    first->openOnMemory(bytes.data(), 100);
+    RangeLimitingStorage window;
+    ASSERT_TRUE(window.open(0, 10, first, true));
+    first->seek(40, IStorage::originBegin);
+    ASSERT_TRUE(window.open(40, 10, first, true));
+    EXPECT_FALSE(firstDeleted);
+    std::uint8_t out[20] = {};
+    EXPECT_EQ(window.read(out, 20), 10u);
+    EXPECT_EQ(out[0], bytes[40]);
+
+    bool secondDeleted = false;
+    auto* second = new TrackedStorage(secondDeleted);
+    second->openOnMemory(bytes.data(), 100);
+    ASSERT_TRUE(window.open(0, 0, second, true));
+    EXPECT_TRUE(firstDeleted);
+    EXPECT_FALSE(secondDeleted);
+    window.close();
+    EXPECT_TRUE(secondDeleted);
+}
+
 TEST(RangeLimitingStorage, ClosedWindowRefusesEverything)
 {
     RangeLimitingStorage window;

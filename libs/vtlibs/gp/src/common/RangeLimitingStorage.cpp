@@ -31,6 +31,8 @@ std::optional<std::uint32_t> RangeLimitingStorage::basePositionInWindow() const
 bool RangeLimitingStorage::open(std::uint32_t windowOffset, std::uint32_t windowLength, IStorage* base,
                                 bool ownsBase)
 {
+    // Reopening over the base already held must not delete it on the way.
+    if (base == m_base) m_ownsBase = false;
     close();
     if (base == nullptr) return false;
     m_base = base;
