@@ -192,6 +192,22 @@ TEST_F(FileStorageTest, ReadAndWriteModeAlternatesReadsAndWrites)
     EXPECT_EQ(contentOf("rw.bin"), "abXY12345");
 }
 
+// Reopening in another mode through the storage's own path: closing first must not lose the path.
+TEST_F(FileStorageTest, ReopensThroughItsOwnPath)
+{
+    put("own.bin", "abc");
+    FileStorage s;
+    ASSERT_TRUE(s.open(typedPath("own.bin"), IStorage::modeRead, FileStorage::lockNone));
+    ASSERT_TRUE(s.open(s.getPath(), IStorage::modeReadWrite, FileStorage::lockNone));
+    EXPECT_EQ(s.getPath().getFullPath(), file("own.bin"));
+    EXPECT_EQ(s.getOpenMode(), IStorage::modeReadWrite);
+    EXPECT_EQ(s.getSize(), 3);
+    s.seek(0, IStorage::originEnd);
+    EXPECT_EQ(s.write("d", 1), 1u);
+    s.close();
+    EXPECT_EQ(contentOf("own.bin"), "abcd");
+}
+
 TEST_F(FileStorageTest, ReadAndWriteModeCreatesAMissingTypedFile)
 {
     FileStorage s;

@@ -49,8 +49,10 @@ FileStorage::~FileStorage()
     close();
 }
 
-bool FileStorage::open(const Path& path, std::int32_t mode, std::int32_t lock)
+bool FileStorage::open(const Path& pathToOpen, std::int32_t mode, std::int32_t lock)
 {
+    // A copy: the path may be this storage's own (getPath()), which close() clears.
+    const Path path = pathToOpen;
     if (isOpen()) close();
     const std::string& name = path.getFullPath();
     std::FILE* stream = nullptr;
