@@ -35,6 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (hid.size() > 3 * units.size())
         std::abort();
 
+    os::usb::Guid interfaceClass;
+    std::u16string name;
+    if (VT::VHL2::parseInterfaceBroadcast(bytes, reply.size(), interfaceClass, name) != (reply.size() >= 28) ||
+        name.size() > (reply.size() >= 28 ? (reply.size() - 28) / 2 : 0))
+        std::abort();
+
     VT::VHL2::USBDeviceInfo info;
     VT::VHL2::parseDevicePath(std::u16string(units.begin(), units.end()), info);
     return 0;

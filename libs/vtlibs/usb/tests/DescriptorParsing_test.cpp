@@ -109,5 +109,26 @@ TEST(DescriptorParsing, HidTextEndsAtItsBufferWhenNoZeroUnitIsThere)
     EXPECT_EQ(textWithin(nullptr, 10), "");
 }
 
+TEST(DescriptorParsing, InterfaceBroadcastGivesClassAndNameWithinTheRecord)
+{
+    // {6E2B1F40-7C3D-4A95-B1E8-3D0C5A7F2B61} in memory order, then "ab" and no terminating unit.
+    std::vector<std::uint8_t> record = {32, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x1F, 0x2B, 0x6E, 0x3D, 0x7C,
+                                        0x95, 0x4A, 0xB1, 0xE8, 0x3D, 0x0C, 0x5A, 0x7F, 0x2B, 0x61, 'a', 0, 'b', 0};
+    os::usb::Guid g;
+    std::u16string name;
+    ASSERT_TRUE(parseInterfaceBroadcast(record.data(), record.size(), g, name));
+    EXPECT_EQ(g.data1, 0x6E2B1F40u);
+    EXPECT_EQ(g.data2, 0x7C3D);
+    EXPECT_EQ(g.data3, 0x4A95);
+    EXPECT_EQ(g.data4[0], 0xB1);
+    EXPECT_EQ(g.data4[7], 0x61);
+    EXPECT_EQ(name, u"ab");
+    record[30] = 0;  // a 0 unit ends the name early
+    ASSERT_TRUE(parseInterfaceBroadcast(record.data(), record.size(), g, name));
+    EXPECT_EQ(name, u"a");
+    EXPECT_FALSE(parseInterfaceBroadcast(record.data(), 27, g, name));
+    EXPECT_TRUE(name.empty());
+}
+
 }  // namespace
 }  // namespace VT::VHL2

@@ -40,6 +40,29 @@ bool parseStringDescriptor(const std::uint8_t* reply, std::size_t count, std::st
     return true;
 }
 
+bool parseInterfaceBroadcast(const std::uint8_t* record, std::size_t size, os::usb::Guid& interfaceClass,
+                             std::u16string& name)
+{
+    constexpr std::size_t classAt = 12;
+    constexpr std::size_t nameAt = 28;
+    name.clear();
+    if (record == nullptr || size < nameAt)
+        return false;
+    const std::uint8_t* g = record + classAt;
+    interfaceClass.data1 = static_cast<std::uint32_t>(g[0]) | (static_cast<std::uint32_t>(g[1]) << 8) |
+                           (static_cast<std::uint32_t>(g[2]) << 16) | (static_cast<std::uint32_t>(g[3]) << 24);
+    interfaceClass.data2 = get16(g + 4);
+    interfaceClass.data3 = get16(g + 6);
+    std::copy(g + 8, g + 16, interfaceClass.data4);
+    for (std::size_t at = nameAt; at + 1 < size; at += 2) {
+        const char16_t unit = get16(record + at);
+        if (unit == 0)
+            break;
+        name.push_back(unit);
+    }
+    return true;
+}
+
 std::string textWithin(const char16_t* buffer, std::size_t units)
 {
     if (buffer == nullptr)

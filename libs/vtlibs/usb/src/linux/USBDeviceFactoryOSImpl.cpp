@@ -16,13 +16,12 @@ std::u16string lowerCase(const std::u16string& path)
             c = static_cast<char16_t>(c - u'A' + u'a');
     return key;
 }
+}  // namespace
 
-// A device of the family whose normal-mode id is 0x0A40 may also answer as 0x0A41.
-bool productAccepted(std::uint16_t wanted, std::uint16_t found)
+bool detail::productAccepted(std::uint16_t wanted, std::uint16_t found)
 {
     return wanted == found || (wanted == 0x0A40 && found == 0x0A41);
 }
-}  // namespace
 
 USBDeviceFactory::OSImpl::~OSImpl()
 {
@@ -61,6 +60,8 @@ void USBDeviceFactory::OSImpl::stop()
 
 void USBDeviceFactory::OSImpl::onDeviceArrived(const std::u16string& path)
 {
+    if (path.empty())
+        return;
     const std::u16string key = lowerCase(path);
     knownPaths_[key] = false;
 
@@ -70,7 +71,7 @@ void USBDeviceFactory::OSImpl::onDeviceArrived(const std::u16string& path)
             return;
         if (filter_.vendorId != 0 && filter_.vendorId != info.vendorId)
             return;
-        if (filter_.productId != 0 && !productAccepted(filter_.productId, info.productId))
+        if (filter_.productId != 0 && !detail::productAccepted(filter_.productId, info.productId))
             return;
     } else {
         os::usb::DeviceFile* file = os::usb::openDeviceInterface(path);
@@ -86,6 +87,8 @@ void USBDeviceFactory::OSImpl::onDeviceArrived(const std::u16string& path)
 
 void USBDeviceFactory::OSImpl::onDeviceRemoved(const std::u16string& path)
 {
+    if (path.empty())
+        return;
     const std::u16string key = lowerCase(path);
     const auto it = knownPaths_.find(key);
     if (it == knownPaths_.end())

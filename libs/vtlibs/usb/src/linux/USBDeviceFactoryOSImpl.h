@@ -1,15 +1,23 @@
 #pragma once
 // The enumerating side of a USBDeviceFactory: the device-interface listing, the acceptance test of
 // each path, and the paths met since the last stop with whether each was reported.
+#include <cstdint>
 #include <map>
 #include <string>
 
 #include "os/usb/Driver.h"
+#include "vt/gp/DeviceNotification.h"
 #include "vt/usb/USBDeviceFactory.h"
 
 namespace VT::VHL2 {
 
-class USBDeviceFactory::OSImpl {
+namespace detail {
+// A filter's product id against a device's: equal, or the one family whose normal-mode id 0x0A40
+// also answers as 0x0A41.
+bool productAccepted(std::uint16_t wanted, std::uint16_t found);
+}  // namespace detail
+
+class USBDeviceFactory::OSImpl : public VT::GP::DeviceNotificationListener {
 public:
     explicit OSImpl(USBDeviceFactory& owner) : owner_(owner) {}
     ~OSImpl();
@@ -23,6 +31,10 @@ public:
     void onDeviceRemoved(const std::u16string& path);
     // A device-interface change of any class; only those of the scanned class are followed.
     void onInterfaceChange(bool removed, const os::usb::Guid& interfaceClass, const std::u16string& path);
+
+    void preDeviceInterfaceChange(bool) override {}
+    void onDeviceInterfaceChange(bool removed, const os::msg::DeviceBroadcastInterface* record) override;
+    void onVolumeChange(bool, const char*) override {}
 
 private:
     void startListening();

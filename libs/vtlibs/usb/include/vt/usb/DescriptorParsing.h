@@ -29,6 +29,12 @@ bool parseDeviceDescriptor(const std::uint8_t* reply, std::size_t count, DeviceD
 // dropped. False (and an empty text) for a reply shorter than 4 bytes.
 bool parseStringDescriptor(const std::uint8_t* reply, std::size_t count, std::string& text);
 
+// A device-interface change record: the interface class (16 bytes at offset 12, in memory order)
+// and the name, UTF-16 from offset 28, ending at its first 0 unit or at `size` bytes. False for a
+// record too short to hold the class.
+bool parseInterfaceBroadcast(const std::uint8_t* record, std::size_t size, os::usb::Guid& interfaceClass,
+                             std::u16string& name);
+
 // A UTF-16 text that ends at its first 0 unit or at the end of its buffer, in UTF-8.
 std::string textWithin(const char16_t* buffer, std::size_t units);
 

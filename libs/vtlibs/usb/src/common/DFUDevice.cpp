@@ -1,0 +1,387 @@
+#include "vt/usb/DFUDevice.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <memory>
+#include <span>
+
+#include "os/core/Clock.h"
+#include "os/core/Event.h"
+#include "vt/gp/Log.h"
+#include "vt/usb/DeviceTable.h"
+#include "vt/usb/USBDeviceFactory.h"
+
+namespace VT::VHL2 {
+namespace {
+constexpr std::uint32_t pageSize = 256;
+constexpr std::uint8_t revisionRequest = 0xB3;
+constexpr std::uint8_t vendorWriteRequest = 0x1C;
+constexpr std::uint8_t vendorIn = 0xC0;        // device-to-host, vendor, device
+constexpr std::uint8_t vendorOutInterface = 0x41;  // host-to-device, vendor, interface
+constexpr std::uint8_t modeApplication = 1;
+constexpr std::uint8_t modeDfu = 2;
+constexpr std::uint8_t manifestationTolerant = 4;
+constexpr std::uint16_t familyMask = 0xFFF0;
+constexpr std::uint16_t updateModeBits = 2;
+
+std::uint32_t request(DFUDevice& device, std::uint32_t code, const void* input = nullptr,
+                      std::uint32_t inputLength = 0, void* output = nullptr, std::uint32_t outputLength = 0,
+                      std::uint32_t* bytesReturned = nullptr)
+{
+    return device.deviceIoControl(code, input, inputLength, output, outputLength, bytesReturned, 0, nullptr);
+}
+}  // namespace
+
+void DFUDevice::clearDfuFields()
+{
+    mode_ = 0;
+    bmAttributes_ = 0;
+    wDetachTimeOut_ = 0;
+    wTransferSize_ = 0;
+}
+
+bool DFUDevice::open(const USBDeviceOSHandle& handle)
+{
+    clearDfuFields();
+    if (!USBDevice::open(handle))
+        return false;
+    if (mode_ != 0)
+        return true;
+    // Not a device the DFU driver can describe: do not keep it open as if it were one.
+    close();
+    return false;
+}
+
+bool DFUDevice::onOpened()
+{
+    // Stale fields of an earlier device would let a failed read pass for the new device's.
+    clearDfuFields();
+    std::array<std::uint8_t, DFUFunctionalInfo::size> reply{};
+    std::uint32_t count = 0;
+    if (request(*this, IOCTL_DFU_GET_INFO, nullptr, 0, reply.data(), static_cast<std::uint32_t>(reply.size()),
+                &count) != 0)
+        return false;
+    // Byte 6 is not used: six bytes make a whole record.
+    if (count < 6)
+        return false;
+    const DFUFunctionalInfo info = DFUFunctionalInfo::parse(std::span<const std::uint8_t, DFUFunctionalInfo::size>(reply));
+    mode_ = info.mode;
+    bmAttributes_ = info.bmAttributes;
+    wDetachTimeOut_ = info.wDetachTimeOut;
+    wTransferSize_ = info.wTransferSize;
+    return true;
+}
+
+bool DFUDevice::detach() { return request(*this, IOCTL_DFU_DETACH) == 0; }
+
+bool DFUDevice::abort() { return request(*this, IOCTL_DFU_ABORT) == 0; }
+
+bool DFUDevice::getState(std::uint8_t& state)
+{
+    std::uint8_t reply = 0;
+    std::uint32_t count = 0;
+    if (request(*this, IOCTL_DFU_GETSTATE, nullptr, 0, &reply, 1, &count) != 0 || count < 1)
+        return false;
+    state = reply;
+    return true;
+}
+
+bool DFUDevice::getStatus(DFUStatus& status)
+{
+    std::array<std::uint8_t, DFUStatus::size> reply{};
+    std::uint32_t count = 0;
+    if (request(*this, IOCTL_DFU_GETSTATUS, nullptr, 0, reply.data(), static_cast<std::uint32_t>(reply.size()),
+                &count) != 0 ||
+        count < DFUStatus::size)
+        return false;
+    status = DFUStatus::parse(std::span<const std::uint8_t, DFUStatus::size>(reply));
+    return true;
+}
+
+bool DFUDevice::leaveDfuMode()
+{
+    if (isOpen() && mode_ == modeApplication)
+        return true;
+    return request(*this, IOCTL_DFU_FINISH) == 0;
+}
+
+bool DFUDevice::readRevision(std::uint8_t index, std::uint32_t& revision)
+{
+    std::array<std::uint8_t, 2> reply{};
+    USBControlRequest r;
+    r.bmRequestType = vendorIn;
+    r.bRequest = revisionRequest;
+    r.wValue = 0;
+    r.wIndex = static_cast<std::uint16_t>(vendorWriteRequest + index);
+    r.wLength = 2;
+    r.data = reply.data();
+    if (controlTransfer(r) != 0 || r.transferred < 2)
+        return false;
+    revision = reply[0] + 256u * reply[1];
+    return true;
+}
+
+bool DFUDevice::writeVendorData(const std::uint8_t* data, std::uint32_t size, std::uint8_t index)
+{
+    USBControlRequest r;
+    r.bmRequestType = vendorOutInterface;
+    r.bRequest = static_cast<std::uint8_t>(vendorWriteRequest + index);
+    return controlWritePaged(data, size, r);
+}
+
+bool DFUDevice::controlWritePaged(const std::uint8_t* data, std::uint32_t size, USBControlRequest request)
+{
+    if (data == nullptr || size == 0 || mode_ != modeDfu)
+        return false;
+    const std::uint32_t pages = size / pageSize;
+    const std::uint32_t rest = size % pageSize;
+
+    // The request is const-free on the wire side only; the data is never written through.
+    auto* cursor = const_cast<std::uint8_t*>(data);
+    request.wLength = pageSize;
+    while (request.wValue < pages) {
+        if (cancelled())
+            return false;
+        request.data = cursor;
+        if (controlTransfer(request) != 0)
+            return false;
+        cursor += pageSize;
+        ++request.wValue;
+    }
+    if (cancelled())
+        return false;
+    request.wLength = static_cast<std::uint16_t>(rest);
+    request.data = cursor;
+    return controlTransfer(request) == 0;
+}
+
+bool DFUDevice::cancelled() const { return cancel_ != nullptr && cancel_->isSet(); }
+
+bool DFUDevice::pause(std::uint32_t ms)
+{
+    if (cancel_ == nullptr) {
+        os::Clock::current().sleepFor(std::chrono::milliseconds(ms));
+        return true;
+    }
+    return os::waitForEvent(*cancel_, ms) != os::waitObject0;
+}
+
+bool DFUDevice::sendBlock(const DFUDownloadBlock& block)
+{
+    return request(*this, IOCTL_DFU_DNLOAD, block.bytes(), static_cast<std::uint32_t>(DFUDownloadBlock::size)) == 0;
+}
+
+bool DFUDevice::downloadBlock(const DFUDownloadBlock& block, DFUStatus& status)
+{
+    if (!sendBlock(block))
+        return false;
+
+    os::Clock& clock = os::Clock::current();
+    const os::Clock::TimePoint start = clock.now();
+    for (std::uint32_t polls = 1;; ++polls) {
+        if (!getStatus(status) || status.bStatus != 0)
+            return false;
+        if (status.bState == dfuState::dfuDnloadIdle)
+            return true;
+        if (status.bState != dfuState::dfuDnBusy)
+            return false;
+        // A device that stays busy must not hold the download for ever.
+        if (polls >= busyPollLimit || clock.now() - start >= std::chrono::milliseconds(busyLimitMs)) {
+            status.bStatus = dfuDownloadStatus::failed;
+            return false;
+        }
+        const std::uint32_t wait = std::min(status.bwPollTimeout, maxPollWaitMs);
+        if (wait != 0 && !pause(wait)) {
+            status.bStatus = dfuDownloadStatus::failed;
+            return false;
+        }
+        if (cancelled()) {
+            status.bStatus = dfuDownloadStatus::failed;
+            return false;
+        }
+    }
+}
+
+bool DFUDevice::download(const std::uint8_t* data, std::uint32_t size, DFUStatus& status)
+{
+    status = DFUStatus{};
+    if (data == nullptr || size == 0) {
+        status.bStatus = dfuDownloadStatus::noData;
+        return false;
+    }
+    if (mode_ != modeDfu) {
+        status.bStatus = dfuDownloadStatus::notInDfuMode;
+        return false;
+    }
+    if (wTransferSize_ == 0 || wTransferSize_ >= DFUDownloadBlock::maxData) {
+        status.bStatus = dfuDownloadStatus::failed;
+        if (VT::GP::isLogLevelEnabled(2))
+            VT::GP::logMessage(2, "%s: Unsupported wTransferSize (%d)\n", "DFUDevice", wTransferSize_);
+        return false;
+    }
+
+    // One block buffer of 8 KiB: kept off the stack of the worker thread.
+    auto block = std::make_unique<DFUDownloadBlock>();
+    const std::uint32_t blockSize = wTransferSize_;
+    const std::uint32_t fullBlocks = size / blockSize;
+    for (std::uint32_t n = 0; n < fullBlocks; ++n) {
+        if (cancelled()) {
+            status.bStatus = dfuDownloadStatus::failed;
+            return false;
+        }
+        block->setBlockNumber(static_cast<std::uint16_t>(n));
+        block->setData({data + static_cast<std::size_t>(n) * blockSize, blockSize});
+        if (!downloadBlock(*block, status))
+            return false;
+    }
+    if (const std::uint32_t rest = size - fullBlocks * blockSize; rest != 0) {
+        if (cancelled()) {
+            status.bStatus = dfuDownloadStatus::failed;
+            return false;
+        }
+        block->setBlockNumber(static_cast<std::uint16_t>(fullBlocks));
+        block->setData({data + static_cast<std::size_t>(fullBlocks) * blockSize, rest});
+        if (!downloadBlock(*block, status))
+            return false;
+    }
+
+    // End of data: the zero-length block carries the number n whether or not a short block went
+    // before it.
+    block->setBlockNumber(static_cast<std::uint16_t>(fullBlocks));
+    block->setData({});
+    if (!sendBlock(*block)) {
+        status.bStatus = dfuDownloadStatus::failed;
+        return false;
+    }
+
+    std::uint8_t state = dfuState::dfuError;
+    getState(state);
+    return awaitManifestation(state, status);
+}
+
+bool DFUDevice::awaitManifestation(std::uint8_t state, DFUStatus& status)
+{
+    USBDeviceFactory factory;
+    factory.setCallbacks(
+        [this, &state](const USBDeviceOSHandle& handle, const USBDeviceFilter& filter) {
+            reopenAfterManifest(handle, filter, state);
+        },
+        {});
+
+    const bool tolerant = (bmAttributes_ & manifestationTolerant) != 0;
+    const std::uint32_t interval = tolerant ? 1 : 10;
+    std::uint32_t elapsed = 0;
+
+    while (status.bStatus == 0) {
+        switch (state) {
+        case dfuState::appIdle:
+        case dfuState::dfuManifestWaitReset:
+            status.bState = state;
+            status.bStatus = 0;
+            return true;
+        case dfuState::dfuIdle:
+            return getStatus(status) && status.bStatus == 0;
+        case dfuState::dfuManifestSync: {
+            DFUStatus reported;
+            if (getStatus(reported)) {
+                status = reported;
+                if (status.bStatus != 0)
+                    return false;
+            }
+            state = dfuState::dfuManifest;
+            break;
+        }
+        case dfuState::dfuManifest:
+            if (!pause(interval * 1000)) {
+                status.bStatus = dfuDownloadStatus::failed;
+                break;
+            }
+            if (tolerant) {
+                if (!getState(state))
+                    status.bStatus = dfuDownloadStatus::failed;
+                elapsed += interval;
+                // A tolerant device that never leaves manifestation must not hold the download.
+                if (status.bStatus == 0 && elapsed >= tolerantManifestLimitS &&
+                    (state == dfuState::dfuManifest || state == dfuState::dfuManifestSync))
+                    status.bStatus = dfuDownloadStatus::failed;
+            } else {
+                if (elapsed > wDetachTimeOut_) {
+                    status.bStatus = dfuDownloadStatus::failed;
+                } else if (const USBDeviceFilter* record =
+                               findDeviceFilterByProduct(static_cast<std::uint16_t>(info().productId & familyMask),
+                                                         kindVendorDriver)) {
+                    factory.scan(*record, false);
+                    factory.stop();
+                }
+                elapsed += interval;
+            }
+            break;
+        default:
+            status.bStatus = dfuDownloadStatus::failed;
+            break;
+        }
+    }
+    return false;
+}
+
+void DFUDevice::reopenAfterManifest(const USBDeviceOSHandle& handle, const USBDeviceFilter& /*filter*/,
+                                    std::uint8_t& state)
+{
+    USBDeviceInfo found;
+    if (!readDeviceInfo(handle.path, found, true))
+        return;
+    const USBDeviceInfo mine = info();
+    if (found.productId != (mine.productId & familyMask) || found.serialNumber != mine.serialNumber)
+        return;
+    close();
+    USBDevice::open(handle);
+    state = dfuState::dfuManifestWaitReset;
+}
+
+bool DFUDevice::reopenInDfuMode()
+{
+    if (isOpen() && mode_ == modeDfu)
+        return true;
+
+    const USBDeviceInfo description = info();
+    const std::uint16_t family = static_cast<std::uint16_t>(description.productId & familyMask);
+    const USBDeviceFilter* record = findDeviceFilter(description.vendorId, family, kindVendorDriver);
+    if (record == nullptr)
+        return false;
+
+    if (isOpen()) {
+        close();
+        os::Clock::current().sleepFor(std::chrono::milliseconds(reopenPauseMs));
+    }
+
+    USBDeviceFilter wanted = *record;
+    wanted.productId = static_cast<std::uint16_t>(family | updateModeBits);
+
+    USBDeviceFactory factory;
+    const std::string serial = description.serialNumber;
+    factory.setCallbacks(
+        [this, serial](const USBDeviceOSHandle& handle, const USBDeviceFilter& filter) {
+            openIfSerialMatches(handle, filter, this, serial);
+        },
+        {});
+    factory.scan(wanted, false);
+    factory.stop();
+    return isOpen();
+}
+
+void openIfSerialMatches(const USBDeviceOSHandle& handle, const USBDeviceFilter& filter, DFUDevice* device,
+                         const std::string& serial)
+{
+    if (device == nullptr || device->isOpen())
+        return;
+    if (serial.empty()) {
+        device->USBDevice::open(handle);
+        return;
+    }
+    USBDeviceInfo found;
+    if (filter.readDeviceInfo(handle.path, found, true) && found.serialNumber == serial)
+        device->USBDevice::open(handle);
+}
+
+}  // namespace VT::VHL2
