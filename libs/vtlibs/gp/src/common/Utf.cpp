@@ -44,6 +44,21 @@ std::uint32_t decodeStrict(const unsigned char* p, std::size_t avail, std::size_
     return cp;
 }
 
+// Calls fn(codePoint, offset, length) for each valid sequence of `text`, skipping the bad bytes.
+template <class Fn>
+void forEachValidSequence(std::string_view text, Fn&& fn)
+{
+    auto p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        std::size_t used;
+        std::uint32_t c = decodeStrict(p + i, n - i, used);
+        if (c != invalid)
+            fn(c, i, used);
+        i += used;
+    }
+}
+
 // Writes the UTF-8 form of `c` (at most 0x1FFFFF) to `out`; answers its length.
 std::size_t encodeUtf8(std::uint32_t c, char* out)
 {
@@ -193,14 +208,7 @@ void toUtf16(std::string_view text, std::u16string& out)
 {
     out.clear();
     out.reserve(text.size());
-    auto p = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;) {
-        std::size_t used;
-        std::uint32_t c = decodeStrict(p + i, n - i, used);
-        i += used;
-        if (c == invalid)
-            continue;
+    forEachValidSequence(text, [&out](std::uint32_t c, std::size_t, std::size_t) {
         if (c < 0x10000) {
             out += static_cast<char16_t>(c);
         } else {
@@ -208,7 +216,7 @@ void toUtf16(std::string_view text, std::u16string& out)
             out += static_cast<char16_t>(0xD800 + (c >> 10));
             out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
         }
-    }
+    });
 }
 
 std::u16string toUtf16(std::string_view text)
@@ -222,15 +230,9 @@ std::string toValidUtf8(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    auto p = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;) {
-        std::size_t used;
-        std::uint32_t c = decodeStrict(p + i, n - i, used);
-        if (c != invalid)
-            out.append(text.data() + i, used);
-        i += used;
-    }
+    forEachValidSequence(text, [&out, text](std::uint32_t, std::size_t offset, std::size_t used) {
+        out.append(text.data() + offset, used);
+    });
     return out;
 }
 
