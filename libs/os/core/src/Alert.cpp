@@ -1,10 +1,9 @@
 #include "os/core/Alert.h"
 
+#include "StandardError.h"
 #include "TextUtf8.h"
 
 #include <atomic>
-#include <cerrno>
-#include <unistd.h>
 
 namespace os {
 namespace {
@@ -25,22 +24,6 @@ const char* buttonLabel(int answerId)
     }
 }
 
-void writeAll(const std::string& s)
-{
-    const char* data = s.data();
-    std::size_t size = s.size();
-    while (size > 0) {
-        ssize_t n = ::write(STDERR_FILENO, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
 // No display: the alert is written where a developer or a log collector sees it, and the
 // default button answers, as a user pressing Enter would.
 int answerOnStandardError(const AlertRequest& r)
@@ -58,7 +41,7 @@ int answerOnStandardError(const AlertRequest& r)
         out += buttonLabel(r.buttons[i]);
     }
     out += "]\n";
-    writeAll(out);
+    detail::writeToStandardError(out.data(), out.size());
     return r.buttons[r.defaultButton];
 }
 

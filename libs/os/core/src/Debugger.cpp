@@ -1,5 +1,6 @@
 #include "os/core/Debugger.h"
 
+#include "StandardError.h"
 #include "TextUtf8.h"
 
 #include <atomic>
@@ -43,20 +44,6 @@ bool tracerAttached()
     return *p >= '1' && *p <= '9';
 }
 
-void writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
 }  // namespace
 
 bool isDebuggerPresent()
@@ -78,7 +65,7 @@ void outputDebugString(std::string_view utf8)
     } else if (!tracerAttached()) {
         return;
     }
-    writeAll(STDERR_FILENO, utf8.data(), utf8.size());
+    detail::writeToStandardError(utf8.data(), utf8.size());
 }
 
 void outputDebugString(std::u16string_view utf16)
