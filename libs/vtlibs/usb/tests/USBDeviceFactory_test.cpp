@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "linux/USBDeviceFactoryOSImpl.h"
+#include "os/msg/Loop.h"
+#include "vt/gp/DeviceNotification.h"
 #include "support/SimulatedDevice.h"
 #include "vt/usb/DeviceTable.h"
 
@@ -220,6 +222,59 @@ TEST(USBDeviceFactory, LiveChangesUseLowerCaseKeysAndReportRemovalsOfReportedPat
     impl.stop();
     impl.onDeviceInterfaceChange(true, change);
     EXPECT_EQ(seen.removed.size(), 1u);
+}
+
+// Runs the UI thread's messages (where device changes are delivered) until `done` or 2 s of
+// virtual time.
+template <typename Done>
+bool pumpUntil(SimulatedDevice& sim, Done done)
+{
+    for (int i = 0; i < 200; ++i) {
+        os::msg::Message m;
+        while (os::msg::peekMessage(m, true))
+            os::msg::dispatchMessage(m);
+        if (done())
+            return true;
+        sim.sleepMs(10);
+    }
+    return false;
+}
+
+TEST(USBDeviceFactory, ListeningFollowsUnplugAndPlugUntilStopOrDestruction)
+{
+    SimulatedDevice sim;
+    ASSERT_TRUE(VT::GP::startDeviceNotifications());
+    {
+        USBDeviceFactory factory;
+        Seen seen;
+        watch(factory, seen);
+        ASSERT_TRUE(factory.scan(targetDfuInterface, true));
+        ASSERT_EQ(seen.arrived.size(), 1u);
+        const std::string path = seen.arrived[0];
+
+        sim.bus.unplug();
+        ASSERT_TRUE(pumpUntil(sim, [&] { return !seen.removed.empty(); }));
+        EXPECT_EQ(seen.removed, std::vector<std::string>{path});
+        sim.bus.plug();
+        ASSERT_TRUE(pumpUntil(sim, [&] { return seen.arrived.size() == 2; }));
+        EXPECT_EQ(seen.arrived[1], path);
+
+        factory.stop();
+        sim.bus.unplug();
+        pumpUntil(sim, [] { return false; });
+        EXPECT_EQ(seen.removed.size(), 1u);
+        sim.bus.plug();
+        pumpUntil(sim, [] { return false; });
+        EXPECT_EQ(seen.arrived.size(), 2u);
+
+        // Listening again, then destroyed while still registered.
+        ASSERT_TRUE(factory.scan(targetDfuInterface, true));
+        EXPECT_EQ(seen.arrived.size(), 3u);
+    }
+    // The destroyed factory must have left the listener list: a change now reaches nobody.
+    sim.bus.unplug();
+    pumpUntil(sim, [] { return false; });
+    VT::GP::stopDeviceNotifications();
 }
 
 }  // namespace
