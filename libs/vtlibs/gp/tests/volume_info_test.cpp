@@ -1,5 +1,10 @@
 #include "vt/gp/VolumeInfo.h"
 
+#include "common/DeviceChangeSource.h"
+#include "common/DeviceNotificationState.h"
+#include "os/msg/DeviceChange.h"
+#include "os/msg/Window.h"
+#include "vt/gp/DeviceNotification.h"
 #include "vt/gp/Path.h"
 #include "vt/gp/Trace.h"
 
@@ -214,6 +219,47 @@ TEST_F(Volumes, LookupsRunWhileTheTableChanges)
     reader.join();
     EXPECT_GT(foundE.load(), 0);
     EXPECT_EQ(table(), (Entries{{"D:", volumeKind::optical}, {"E:", volumeKind::fixed}}));
+}
+
+// A device-interface source with nothing to report.
+class QuietDevices final : public detail::DeviceChangeSource {
+public:
+    int subscribe(detail::DeviceInterfaceSink) override { return 1; }
+    void unsubscribe(int) override {}
+};
+
+void broadcastVolume(bool removed, std::uint32_t unitMask)
+{
+    os::msg::DeviceBroadcastVolume v{};
+    v.header = {sizeof v, os::msg::dbt::devTypVolume, 0};
+    v.unitMask = unitMask;
+    os::msg::sendMessage(detail::notificationWindow(), os::msg::wm::deviceChange,
+                         removed ? os::msg::dbt::deviceRemoveComplete : os::msg::dbt::deviceArrival,
+                         reinterpret_cast<os::msg::LParam>(&v));
+}
+
+TEST_F(Volumes, FollowsTheVolumeBroadcastsOfTheNotificationWindow)
+{
+    QuietDevices devices;
+    detail::setDeviceChangeSource(&devices);
+    ASSERT_TRUE(startDeviceNotifications());
+    const std::size_t listenersBefore = detail::notificationListenerCount();
+
+    drives.drives = {{'D', {DriveSource::typeCdrom, DriveSource::Medium::absent}}, {'E', {DriveSource::typeFixed}}};
+    VolumeInfo::init();
+    EXPECT_EQ(detail::notificationListenerCount(), listenersBefore + 1);
+    EXPECT_EQ(table(), (Entries{{"E:", volumeKind::fixed}}));
+
+    drives.set('D', {DriveSource::typeCdrom, DriveSource::Medium::present});
+    broadcastVolume(false, 1u << 3);
+    EXPECT_EQ(table(), (Entries{{"D:", volumeKind::optical}, {"E:", volumeKind::fixed}}));
+    broadcastVolume(true, (1u << 3) | (1u << 4));  // D: and E: went
+    EXPECT_TRUE(table().empty());
+
+    VolumeInfo::shutdown();
+    EXPECT_EQ(detail::notificationListenerCount(), listenersBefore);
+    stopDeviceNotifications();
+    detail::setDeviceChangeSource(nullptr);
 }
 
 TEST(SystemDrives, LinuxListsNoDriveLetters)

@@ -1,5 +1,6 @@
 #include "vt/gp/VolumeInfo.h"
 
+#include "vt/gp/DeviceNotification.h"
 #include "vt/gp/Path.h"
 #include "vt/gp/Trace.h"
 #include "vt/gp/Utf.h"
@@ -41,6 +42,22 @@ std::int32_t kindOf(std::uint32_t driveType, char letter)
     }
 }
 
+// The library's own listener: volume arrivals and removals by drive letter reach the table.
+class DeviceNotificationHelper final : public DeviceNotificationListener {
+public:
+    void preDeviceInterfaceChange(bool) override {}
+    void onDeviceInterfaceChange(bool, const os::msg::DeviceBroadcastInterface*) override {}
+    void onVolumeChange(bool removed, const char* driveLetter) override
+    {
+        VolumeEntry entry;
+        entry.name = std::string(1, *driveLetter) + ":";
+        entry.letter = static_cast<unsigned char>(*driveLetter);
+        VolumeInfo::onVolumeChange(removed, entry);
+    }
+};
+
+DeviceNotificationHelper helper;
+
 }  // namespace
 
 bool VolumeInfo::init()
@@ -51,6 +68,9 @@ bool VolumeInfo::init()
         std::lock_guard lock(t.mutex);
         rescanInternal();
     }
+    // The listener list has its own lock; the two are taken one after the other, never nested.
+    if (deviceNotificationsActive())
+        addDeviceNotificationListener(&helper);
     return true;
 }
 
@@ -59,6 +79,7 @@ void VolumeInfo::shutdown()
     VolumeTable& t = table();
     if (!t.started)
         return;
+    removeDeviceNotificationListener(&helper);
     std::lock_guard lock(t.mutex);
     t.entries.clear();
     t.started = false;
