@@ -11,6 +11,7 @@ namespace VT::VHL2 {
 
 bool USBDevice::OSImpl::open(const std::u16string& path)
 {
+    close();  // callers close first; a handle left open would otherwise leak
     handle_ = os::usb::openDeviceInterface(path);
     return handle_ != nullptr;
 }
