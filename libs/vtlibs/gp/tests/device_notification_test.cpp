@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,9 @@ public:
     {
         std::lock_guard<std::mutex> g(m);
         ++subscribes;
+        if (unreachable) {
+            throw std::runtime_error("no device source here");
+        }
         if (refuse) {
             return 0;
         }
@@ -61,6 +65,7 @@ public:
     std::mutex m;
     detail::DeviceInterfaceSink sink;
     bool refuse = false;
+    bool unreachable = false;
     int subscribes = 0;
     int unsubscribes = 0;
 };
@@ -380,6 +385,18 @@ TEST_F(DeviceNotifications, AFailedStartUndoesWhatItMade)
 
     source_.refuse = false;
     EXPECT_TRUE(startDeviceNotifications());
+}
+
+TEST_F(DeviceNotifications, AnUnreachableSourceStillLetsTheNotifierStart)
+{
+    source_.unreachable = true;
+    ASSERT_TRUE(startDeviceNotifications());
+    EXPECT_TRUE(msg::isWindow(detail::notificationWindow()));
+    addDeviceNotificationListener(&a_);
+    EXPECT_EQ(detail::notificationListenerCount(), 1u);
+    stopDeviceNotifications();
+    EXPECT_EQ(source_.unsubscribes, 0);
+    EXPECT_FALSE(detail::notificationWindow());
 }
 
 // The USB platform layer as the source: its arrivals and removals reach the listeners as records

@@ -18,8 +18,9 @@ using DeviceInterfaceSink = std::function<void(const DeviceInterfaceChange&)>;
 class DeviceChangeSource {
 public:
     virtual ~DeviceChangeSource() = default;
-    // Starts calling `sink`, from any thread, for every change. Answers a token for unsubscribe;
-    // 0 means the subscription was refused. A source with nothing to report still subscribes.
+    // Starts calling `sink`, from any thread, for every change. Answers a positive token for
+    // unsubscribe; 0 means the subscription was refused. A source with nothing to report still
+    // subscribes; one that cannot be reached throws.
     virtual int subscribe(DeviceInterfaceSink sink) = 0;
     // After it returns, `sink` is no longer called.
     virtual void unsubscribe(int token) = 0;

@@ -24,6 +24,8 @@ namespace {
 
 // Posted to the window when the source has queued changes for it.
 constexpr std::uint32_t kChangesQueued = os::msg::wm::app + 0x128;
+// The subscription when the source could not be reached.
+constexpr int kNoSource = -1;
 
 // Changes handed over by the source's thread, waiting for the UI thread. Shared with the sink, so
 // a sink that runs late finds it closed rather than gone.
@@ -153,10 +155,10 @@ std::string notificationTitle(std::uint32_t code)
 
 void undo()
 {
-    if (gState.subscription != 0) {
+    if (gState.subscription != 0 && gState.subscription != kNoSource) {
         source().unsubscribe(gState.subscription);
-        gState.subscription = 0;
     }
+    gState.subscription = 0;
     if (gState.inbox) {
         std::lock_guard<std::mutex> g(gState.inbox->m);
         gState.inbox->open = false;
@@ -191,26 +193,28 @@ std::size_t notificationListenerCount()
 
 using detail::gState;
 
-bool createNotificationWindow()
+namespace detail {
+namespace {
+
+// Whatever fails here, thrown or answered, leaves nothing behind.
+bool makeNotificationWindow()
 {
-    gState.className = detail::notificationClassName();
+    gState.className = notificationClassName();
     gState.classAtom = os::msg::registerClass(os::msg::WindowClass{gState.className, &notificationWindowProc, nullptr});
     if (gState.classAtom == 0) {
-        detail::undo();
         return false;
     }
-    const std::string title = detail::notificationTitle(applicationCode());
+    const std::string title = notificationTitle(applicationCode());
     // Top-level and never shown.
     gState.window = os::msg::createWindow(
         {.className = gState.className, .title = title, .x = 0, .y = 0, .width = 1, .height = 1});
     if (!gState.window) {
-        detail::undo();
         return false;
     }
-    auto inbox = std::make_shared<detail::Inbox>();
+    auto inbox = std::make_shared<Inbox>();
     inbox->window = gState.window;
     gState.inbox = inbox;
-    gState.subscription = detail::source().subscribe([inbox](const detail::DeviceInterfaceChange& change) {
+    auto sink = [inbox](const DeviceInterfaceChange& change) {
         bool first = false;
         {
             std::lock_guard<std::mutex> g(inbox->m);
@@ -221,14 +225,35 @@ bool createNotificationWindow()
             inbox->changes.push_back(change);
         }
         if (first) {
-            os::msg::postMessage(inbox->window, detail::kChangesQueued, 0, 0);
+            os::msg::postMessage(inbox->window, kChangesQueued, 0, 0);
         }
-    });
-    if (gState.subscription == 0) {
-        detail::undo();
-        return false;
+    };
+    try {
+        gState.subscription = source().subscribe(std::move(sink));
+    } catch (...) {
+        // A source that cannot even be reached is one with nothing to report: the window stands
+        // and never fires.
+        gState.subscription = kNoSource;
+        return true;
     }
-    return true;
+    return gState.subscription != 0;
+}
+
+}  // namespace
+}  // namespace detail
+
+bool createNotificationWindow()
+{
+    try {
+        if (detail::makeNotificationWindow()) {
+            return true;
+        }
+    } catch (...) {
+        detail::undo();
+        throw;
+    }
+    detail::undo();
+    return false;
 }
 
 bool startDeviceNotifications()
