@@ -23,7 +23,8 @@ protected:
     ~DeviceNotificationListener() = default;
 };
 
-// Creates the window unless it exists; true when notifications are active afterwards.
+// Creates the window unless it exists; true when notifications are active afterwards. The calling
+// thread owns the window: its message loop delivers the changes, and it is the one to stop them.
 bool startDeviceNotifications();
 // Destroys the window and its registration. The listener list is kept.
 void stopDeviceNotifications();
