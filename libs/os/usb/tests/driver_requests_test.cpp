@@ -181,7 +181,7 @@ TEST(DriverRequests, EachCodeGoesOnTheWireAsItsUsbRequest)
         ASSERT_TRUE(file) << c.name;
         call(file.get(), c.code, c.input, c.room);
         const auto wire = bus.wire();
-        ASSERT_FALSE(wire.empty()) << c.name;
+        ASSERT_EQ(wire.size(), 1u) << c.name;
         const WireRecord& w = wire.front();
         EXPECT_EQ(w.kind, WireRecord::Kind::control) << c.name;
         EXPECT_EQ(w.setup.bmRequestType, c.expected.bmRequestType) << c.name;

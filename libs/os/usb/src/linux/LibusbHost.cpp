@@ -211,10 +211,6 @@ public:
             return nullptr;
         }
         std::lock_guard<std::mutex> g(openMutex_);
-        if (auto live = handles_[port].lock()) {
-            error = UsbStatus::success;
-            return live;
-        }
         libusb_device** list = nullptr;
         const ssize_t n = libusb_get_device_list(ctx_, &list);
         if (n < 0) {
@@ -226,6 +222,13 @@ public:
         for (ssize_t i = 0; i < n; ++i) {
             if (portName(list[i]) != port) {
                 continue;
+            }
+            // The address changes when the device enumerates anew: a handle of the one before is stale.
+            const std::string key = port + "@" + std::to_string(libusb_get_device_address(list[i]));
+            if (auto live = handles_[key].lock()) {
+                result = live;
+                error = UsbStatus::success;
+                break;
             }
             libusb_device_handle* h = nullptr;
             const int e = libusb_open(list[i], &h);
@@ -243,7 +246,7 @@ public:
                 break;
             }
             auto handle = std::make_shared<LibusbHandle>(*this, h, port);
-            handles_[port] = handle;
+            handles_[key] = handle;
             result = handle;
             error = UsbStatus::success;
             break;

@@ -178,7 +178,7 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
         UsbStatus status = UsbStatus::success;
         Faults f;
         const std::size_t before = changes.size();
-        if (!target.present() || target.generation() != generation) {
+        if (stop || !target.present() || target.generation() != generation) {
             status = UsbStatus::noDevice;
         } else {
             f = faultsFor(target.classify(setup));
@@ -213,7 +213,7 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
         if (target.nextEvent()) {
             wakeThread();
         }
-        if (!f.unplug && deliverLater(id, now, f, done, buffer, reply, status, generation)) {
+        if (!f.unplug && !stop && deliverLater(id, now, f, done, buffer, reply, status, generation)) {
             return id;
         }
         lk.unlock();
@@ -234,7 +234,7 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
         UsbStatus status = UsbStatus::success;
         Faults f;
         const std::size_t before = changes.size();
-        if (!target.present() || target.generation() != generation) {
+        if (stop || !target.present() || target.generation() != generation) {
             status = UsbStatus::noDevice;
         } else {
             f = faultsFor(RequestKind::reset);
@@ -257,7 +257,7 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
         }
         std::vector<std::uint8_t> none;
         TransferBuffer noBuffer;
-        if (!f.unplug && deliverLater(id, now, f, done, noBuffer, none, status, generation)) {
+        if (!f.unplug && !stop && deliverLater(id, now, f, done, noBuffer, none, status, generation)) {
             return id;
         }
         lk.unlock();
