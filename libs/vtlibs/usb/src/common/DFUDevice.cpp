@@ -137,7 +137,7 @@ bool DFUDevice::controlWritePaged(const std::uint8_t* data, std::uint32_t size, 
     const std::uint32_t pages = size / pageSize;
     const std::uint32_t rest = size % pageSize;
 
-    // The request is const-free on the wire side only; the data is never written through.
+    // A host-to-device transfer only reads its data.
     auto* cursor = const_cast<std::uint8_t*>(data);
     request.wLength = pageSize;
     while (request.wValue < pages) {
@@ -179,24 +179,19 @@ bool DFUDevice::downloadBlock(const DFUDownloadBlock& block, DFUStatus& status)
 
     os::Clock& clock = os::Clock::current();
     const os::Clock::TimePoint start = clock.now();
-    for (std::uint32_t polls = 1;; ++polls) {
+    std::uint32_t pollsWithoutWait = 0;
+    for (;;) {
         if (!getStatus(status) || status.bStatus != 0)
             return false;
         if (status.bState == dfuState::dfuDnloadIdle)
             return true;
         if (status.bState != dfuState::dfuDnBusy)
             return false;
-        // A device that stays busy must not hold the download for ever.
-        if (polls >= busyPollLimit || clock.now() - start >= std::chrono::milliseconds(busyLimitMs)) {
-            status.bStatus = dfuDownloadStatus::failed;
-            return false;
-        }
         const std::uint32_t wait = std::min(status.bwPollTimeout, maxPollWaitMs);
-        if (wait != 0 && !pause(wait)) {
-            status.bStatus = dfuDownloadStatus::failed;
-            return false;
-        }
-        if (cancelled()) {
+        pollsWithoutWait = wait == 0 ? pollsWithoutWait + 1 : 0;
+        // A device that stays busy must not hold the download for ever.
+        if (pollsWithoutWait >= busyPollLimit || clock.now() - start >= std::chrono::milliseconds(busyLimitMs) ||
+            (wait != 0 && !pause(wait)) || cancelled()) {
             status.bStatus = dfuDownloadStatus::failed;
             return false;
         }
@@ -329,7 +324,7 @@ void DFUDevice::reopenAfterManifest(const USBDeviceOSHandle& handle, const USBDe
                                     std::uint8_t& state)
 {
     USBDeviceInfo found;
-    if (!readDeviceInfo(handle.path, found, true))
+    if (!VT::VHL2::readDeviceInfo(handle.path, found, true))
         return;
     const USBDeviceInfo mine = info();
     if (found.productId != (mine.productId & familyMask) || found.serialNumber != mine.serialNumber)

@@ -40,10 +40,11 @@ inline constexpr std::uint8_t failed = 14;
 
 class DFUDevice : public USBDevice {
 public:
-    // How long a block may stay busy, and how many busy answers it may give, before the download
-    // gives up; and how long a manifestation-tolerant device may stay in manifestation.
+    // How long a block may stay busy, and how many busy answers without a poll time-out it may
+    // give in a row, before the download gives up; and how long a manifestation-tolerant device
+    // may stay in manifestation.
     static constexpr std::uint32_t busyLimitMs = 30000;
-    static constexpr std::uint32_t busyPollLimit = 100000;
+    static constexpr std::uint32_t busyPollLimit = 10000;
     static constexpr std::uint32_t tolerantManifestLimitS = 60;
     static constexpr std::uint32_t maxPollWaitMs = 1000;
     static constexpr std::uint32_t reopenPauseMs = 5000;
