@@ -51,7 +51,12 @@ Case randomCase(std::mt19937& random, std::int32_t minSource) {
     const std::int32_t maxWidth = pick(0, 3) == 0 ? 300 : 48;
     c.src = {pick(minSource, maxWidth), pick(minSource, 24)};
     c.dst = {pick(1, maxWidth), pick(1, 24)};
-    if (pick(0, 4) == 0) c.dst = {c.src.width * pick(2, 5), c.src.height * pick(1, 3)};  // integer factors
+    // Integer factors: odd ones put positions exactly on source pixels (weights 0).
+    if (pick(0, 4) == 0) c.dst = {c.src.width * pick(2, 5), c.src.height * pick(1, 3)};
+    if (pick(0, 4) == 0) {
+        c.dst = {pick(1, maxWidth / 5), pick(1, 8)};
+        c.src = {std::max(minSource, c.dst.width * pick(1, 5)), std::max(minSource, c.dst.height * pick(1, 3))};
+    }
     c.offset = {pick(0, 3) == 0 ? 0 : pick(0, c.dst.width - 1), pick(0, 3) == 0 ? 0 : pick(0, c.dst.height - 1)};
     c.window = {pick(1, c.dst.width - c.offset.x + 2), pick(1, c.dst.height - c.offset.y + 2)};
     c.misalignment = pick(0, 63);

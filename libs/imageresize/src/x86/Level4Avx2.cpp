@@ -19,12 +19,33 @@ inline int load32(const std::uint8_t* p) {
 
 inline bool aligned32(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 31) == 0; }
 
-bool unitSteps(const std::int32_t* offsets, std::int32_t width) {
-    for (std::int32_t j = 1; j < width; ++j) {
+// Offsets that step by 0 or 1 pixel (enlargement): a run of columns lies within as many source pixels.
+bool unitSteps(const std::int32_t* offsets, std::int32_t begin, std::int32_t end) {
+    for (std::int32_t j = begin + 1; j < end; ++j) {
         const std::int32_t step = offsets[j] - offsets[j - 1];
         if (step != 0 && step != 4) return false;
     }
     return true;
+}
+
+// The pixels of 8 columns, one load per pixel (hardware gathers are slower on some processors).
+inline __m256i gather8(const std::uint8_t* s, const std::int32_t* offsets) {
+    __m128i lo = _mm_cvtsi32_si128(load32(s + offsets[0]));
+    __m128i hi = _mm_cvtsi32_si128(load32(s + offsets[4]));
+    lo = _mm_insert_epi32(lo, load32(s + offsets[1]), 1);
+    hi = _mm_insert_epi32(hi, load32(s + offsets[5]), 1);
+    lo = _mm_insert_epi32(lo, load32(s + offsets[2]), 2);
+    hi = _mm_insert_epi32(hi, load32(s + offsets[6]), 2);
+    lo = _mm_insert_epi32(lo, load32(s + offsets[3]), 3);
+    hi = _mm_insert_epi32(hi, load32(s + offsets[7]), 3);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+// With unit steps, 8 columns from one 32-byte load at the first column's pixel, rearranged.
+inline __m256i permuted8(const std::uint8_t* s, const std::int32_t* offsets) {
+    const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets));
+    const __m256i index = _mm256_srli_epi32(_mm256_sub_epi32(o, _mm256_set1_epi32(offsets[0])), 2);
+    return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + offsets[0])), index);
 }
 
 template <bool Stream>
@@ -35,127 +56,161 @@ inline void store(std::uint8_t* d, __m256i v) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
 }
 
-// One group of n destination rows that share source row s. Stream: every row of the group starts its vector
-// part at a 32-byte boundary (the scalar head takes the pixels before it).
+// Columns [begin, end) of n destination rows that share source row s. limit: the byte offset (from s) up to
+// which the source may be read. Stream: the vector part of every row starts at a 32-byte boundary (the scalar
+// head takes the pixels before it).
 template <bool Stream>
-void nearestRows(const std::uint8_t* s, const std::int32_t* offsets, std::int32_t w, bool enlarging, std::uint8_t* d,
-                 std::ptrdiff_t dstStep, std::int32_t n) {
-    std::int32_t j = 0;
+void copyRows(const std::uint8_t* s, const std::int32_t* offsets, std::int32_t begin, std::int32_t end,
+              bool enlarging, std::int32_t limit, std::uint8_t* d, std::ptrdiff_t dstStep, std::int32_t n) {
+    std::int32_t j = begin;
     if (Stream) {
-        for (; j < w && !aligned32(d + 4 * j); ++j) {
+        for (; j < end && !aligned32(d + 4 * j); ++j) {
             const int px = load32(s + offsets[j]);
             for (std::int32_t k = 0; k < n; ++k) std::memcpy(d + k * dstStep + 4 * j, &px, 4);
         }
     }
     if (enlarging) {
-        // 8 columns lie within the 8 source pixels from the block's first offset; the load must not pass the
-        // last source pixel the window uses.
-        const std::int32_t last = offsets[w - 1];
-        for (; j + 8 <= w && offsets[j] + 28 <= last; j += 8) {
-            const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + j));
-            const __m256i index = _mm256_srli_epi32(_mm256_sub_epi32(o, _mm256_set1_epi32(offsets[j])), 2);
-            const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + offsets[j]));
-            const __m256i out = _mm256_permutevar8x32_epi32(px, index);
+        for (; j + 8 <= end && offsets[j] + 32 <= limit; j += 8) {
+            const __m256i out = permuted8(s, offsets + j);
             for (std::int32_t k = 0; k < n; ++k) store<Stream>(d + k * dstStep + 4 * j, out);
         }
     }
-    for (; j + 8 <= w; j += 8) {
-        const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets + j));
-        const __m256i out = _mm256_i32gather_epi32(reinterpret_cast<const int*>(s), o, 1);
+    for (; j + 8 <= end; j += 8) {
+        const __m256i out = gather8(s, offsets + j);
         for (std::int32_t k = 0; k < n; ++k) store<Stream>(d + k * dstStep + 4 * j, out);
     }
-    for (; j < w; ++j) {
+    for (; j < end; ++j) {
         const int px = load32(s + offsets[j]);
         for (std::int32_t k = 0; k < n; ++k) std::memcpy(d + k * dstStep + 4 * j, &px, 4);
     }
 }
 
+// Streaming keeps one alignment for all rows only when the stride is a multiple of 32.
+bool canStream(bool wanted, const std::uint8_t* dst, std::ptrdiff_t dstStep) {
+    return wanted && (dstStep & 31) == 0 && (reinterpret_cast<std::uintptr_t>(dst) & 3) == 0;
+}
+
 void nearest(const NearestJob& job) {
-    const bool enlarging = unitSteps(job.columnOffsets, job.width);
-    // Streaming keeps one alignment for all rows of a group only when the stride is a multiple of 32.
-    const bool stream = job.stream && (job.dstStep & 31) == 0 && (reinterpret_cast<std::uintptr_t>(job.dst) & 3) == 0;
+    const bool enlarging = unitSteps(job.columnOffsets, 0, job.width);
+    const std::int32_t limit = job.columnOffsets[job.width - 1] + 4;
+    const bool stream = canStream(job.stream, job.dst, job.dstStep);
+    // Rows that share a source row are written together, so each source row is read once.
     for (std::int32_t i = 0; i < job.height;) {
         std::int32_t n = 1;
         while (i + n < job.height && job.rowOffsets[i + n] == job.rowOffsets[i]) ++n;
         const std::uint8_t* s = job.src + job.rowOffsets[i] * job.srcStep;
         std::uint8_t* d = job.dst + i * job.dstStep;
         if (stream)
-            nearestRows<true>(s, job.columnOffsets, job.width, enlarging, d, job.dstStep, n);
+            copyRows<true>(s, job.columnOffsets, 0, job.width, enlarging, limit, d, job.dstStep, n);
         else
-            nearestRows<false>(s, job.columnOffsets, job.width, enlarging, d, job.dstStep, n);
+            copyRows<false>(s, job.columnOffsets, 0, job.width, enlarging, limit, d, job.dstStep, n);
         i += n;
     }
     if (stream) _mm_sfence();
 }
 
+// Intermediates carry the vertical pass's rounding: H' = H + 32 (see the 128-bit levels).
+constexpr int roundedBias = 128 + 32 * 256;
+
+const char z = -128;
+// Tap pairs of columns j .. j + 3: lane 0 holds columns j and j + 1, lane 1 columns j + 2 and j + 3.
+inline __m256i loadPairs(const std::uint8_t* s, const std::int32_t* offsets) {
+    const __m128i p0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + offsets[0]));
+    const __m128i p1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + offsets[1]));
+    const __m128i p2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + offsets[2]));
+    const __m128i p3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + offsets[3]));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(p0, p1)), _mm_unpacklo_epi64(p2, p3), 1);
+}
+
+// Columns j .. j + 3 filtered horizontally into H' (see the 128-bit levels: exact because w0 = 16384 - w1),
+// in order.
+inline __m256i filterFour(const std::uint8_t* s, const std::int32_t* offsets, const std::uint16_t* weights) {
+    const __m256i px = loadPairs(s, offsets);
+    const __m256i s0 = _mm256_shuffle_epi8(px, _mm256_setr_epi8(0, z, 1, z, 2, z, 3, z, 8, z, 9, z, 10, z, 11, z,  //
+                                                                0, z, 1, z, 2, z, 3, z, 8, z, 9, z, 10, z, 11, z));
+    const __m256i s1 = _mm256_shuffle_epi8(px, _mm256_setr_epi8(4, z, 5, z, 6, z, 7, z, 12, z, 13, z, 14, z, 15, z,  //
+                                                                4, z, 5, z, 6, z, 7, z, 12, z, 13, z, 14, z, 15, z));
+    const __m256i pairs = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)));
+    const __m256i w = _mm256_shuffle_epi8(pairs, _mm256_setr_epi8(2, 3, 2, 3, 2, 3, 2, 3, 6, 7, 6, 7, 6, 7, 6, 7,  //
+                                                                  10, 11, 10, 11, 10, 11, 10, 11, 14, 15, 14, 15, 14,
+                                                                  15, 14, 15));
+    const __m256i t = _mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_sub_epi16(s1, s0), 7), w);
+    return _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(s0, 6), _mm256_set1_epi16(32)), t);
+}
+
+inline void horizontalPixel(const std::uint8_t* s, const std::int32_t* offsets, const std::uint16_t* weights,
+                            std::uint16_t* out, std::int32_t j) {
+    const std::uint8_t* p = s + offsets[j];
+    const std::int32_t w0 = weights[2 * j];
+    const std::int32_t w1 = weights[2 * j + 1];
+    for (int ch = 0; ch < 4; ++ch)
+        out[4 * j + ch] = static_cast<std::uint16_t>((w0 * p[ch] + w1 * p[4 + ch] + roundedBias) >> 8);
+}
+
+struct Columns {
+    std::int32_t begin;
+    std::int32_t end;
+    bool enlarging;
+    std::int32_t limit;  // bytes from the row start that the filter may read
+};
+
 void horizontal(const std::uint8_t* s, const std::int32_t* offsets, const std::uint16_t* weights, std::uint16_t* out,
-                std::int32_t begin, std::int32_t end) {
-    const char z = -128;
-    const __m256i first = _mm256_setr_epi8(0, z, 4, z, 1, z, 5, z, 2, z, 6, z, 3, z, 7, z,  //
-                                           0, z, 4, z, 1, z, 5, z, 2, z, 6, z, 3, z, 7, z);
-    const __m256i second = _mm256_setr_epi8(8, z, 12, z, 9, z, 13, z, 10, z, 14, z, 11, z, 15, z,  //
-                                            8, z, 12, z, 9, z, 13, z, 10, z, 14, z, 11, z, 15, z);
-    const __m256i evenPairs = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2);
-    const __m256i oddPairs = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
-    const __m256i round = _mm256_set1_epi32(128);
-    std::int32_t j = begin;
-    for (; j + 4 <= end; j += 4) {
-        // Lane 0 holds the taps of columns j and j + 1, lane 1 those of j + 2 and j + 3.
-        const __m128i p0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + offsets[j]));
-        const __m128i p1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + offsets[j + 1]));
-        const __m128i p2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + offsets[j + 2]));
-        const __m128i p3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + offsets[j + 3]));
-        const __m256i px =
-            _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(p0, p1)), _mm_unpacklo_epi64(p2, p3), 1);
-        const __m256i a = _mm256_shuffle_epi8(px, first);   // columns j, j + 2
-        const __m256i b = _mm256_shuffle_epi8(px, second);  // columns j + 1, j + 3
-        const __m256i pairs =
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 2 * j)));
-        const __m256i wa = _mm256_permutevar8x32_epi32(pairs, evenPairs);
-        const __m256i wb = _mm256_permutevar8x32_epi32(pairs, oddPairs);
-        const __m256i ra = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(a, wa), round), 8);
-        const __m256i rb = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(b, wb), round), 8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j), _mm256_packs_epi32(ra, rb));
+                const Columns& c) {
+    std::int32_t j = c.begin;
+    for (; j + 4 <= c.end; j += 4)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j), filterFour(s, offsets + j, weights + 2 * j));
+    for (; j < c.end; ++j) horizontalPixel(s, offsets, weights, out, j);
+}
+
+inline void singlePixel(const std::uint8_t* s, const std::int32_t* offsets, const std::uint16_t* weights,
+                        std::uint8_t* d, std::int32_t j) {
+    const std::uint8_t* p = s + offsets[j];
+    const std::int32_t w0 = weights[2 * j];
+    const std::int32_t w1 = weights[2 * j + 1];
+    for (int ch = 0; ch < 4; ++ch)
+        d[4 * j + ch] = static_cast<std::uint8_t>((w0 * p[ch] + w1 * p[4 + ch] + roundedBias) >> 14);
+}
+
+// A row on a source row (lower weight 0): out = H' >> 6 = (w0 * s0 + w1 * s1 + roundedBias) >> 14.
+template <bool Stream>
+void single(const std::uint8_t* s, const std::int32_t* offsets, const std::uint16_t* weights, std::uint8_t* d,
+            const Columns& c) {
+    std::int32_t j = c.begin;
+    if (Stream)
+        for (; j < c.end && !aligned32(d + 4 * j); ++j) singlePixel(s, offsets, weights, d, j);
+    for (; j + 8 <= c.end; j += 8) {
+        const __m256i a = _mm256_srai_epi16(filterFour(s, offsets + j, weights + 2 * j), 6);
+        const __m256i b = _mm256_srai_epi16(filterFour(s, offsets + j + 4, weights + 2 * j + 8), 6);
+        // Packing works per 128-bit lane: the 64-bit quarters come out as 0, 2, 1, 3.
+        store<Stream>(d + 4 * j, _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
     }
-    for (; j < end; ++j) {
-        const std::uint8_t* p = s + offsets[j];
-        const std::int32_t w0 = weights[2 * j];
-        const std::int32_t w1 = weights[2 * j + 1];
-        for (int ch = 0; ch < 4; ++ch)
-            out[4 * j + ch] = static_cast<std::uint16_t>((w0 * p[ch] + w1 * p[4 + ch] + 128) >> 8);
-    }
+    for (; j < c.end; ++j) singlePixel(s, offsets, weights, d, j);
 }
 
 inline void verticalPixel(const std::uint16_t* upper, const std::uint16_t* lower, std::int32_t wy, std::uint8_t* d,
                           std::int32_t j) {
-    for (int ch = 0; ch < 4; ++ch) {
-        const std::int32_t out = (wy * lower[4 * j + ch] + (16384 - wy) * upper[4 * j + ch] + (1 << 19)) >> 20;
-        d[4 * j + ch] = static_cast<std::uint8_t>(out < 0 ? 0 : (out > 255 ? 255 : out));
-    }
+    for (int ch = 0; ch < 4; ++ch)
+        d[4 * j + ch] = static_cast<std::uint8_t>((wy * lower[4 * j + ch] + (16384 - wy) * upper[4 * j + ch]) >> 20);
 }
 
+// The blend of the 128-bit levels: out = (B + high half of (4k) * (H1' - H0')) >> 6, exact.
 template <bool Stream>
 void vertical(const std::uint16_t* upper, const std::uint16_t* lower, std::int32_t wy, std::uint8_t* d,
               std::int32_t begin, std::int32_t end) {
-    const __m256i weights = _mm256_set1_epi32((16384 - wy) | (wy << 16));
-    const __m256i round = _mm256_set1_epi32(1 << 19);
+    const bool fromUpper = wy < 8192;
+    const std::uint16_t* base = fromUpper ? upper : lower;
+    const __m256i k4 = _mm256_set1_epi16(static_cast<short>(4 * (fromUpper ? wy : wy - 16384)));
     std::int32_t j = begin;
     if (Stream)
         for (; j < end && !aligned32(d + 4 * j); ++j) verticalPixel(upper, lower, wy, d, j);
     for (; j + 8 <= end; j += 8) {
-        const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + 4 * j));
-        const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + 4 * j + 16));
-        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + 4 * j));
-        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + 4 * j + 16));
-        auto blend = [&](__m256i lo) {
-            return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(lo, weights), round), 20);
+        auto blend = [&](std::int32_t k) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + k));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + k));
+            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + k));
+            return _mm256_srai_epi16(_mm256_add_epi16(c, _mm256_mulhi_epi16(k4, _mm256_sub_epi16(b, a))), 6);
         };
-        const __m256i r0 = blend(_mm256_unpacklo_epi16(a0, b0));
-        const __m256i r1 = blend(_mm256_unpackhi_epi16(a0, b0));
-        const __m256i r2 = blend(_mm256_unpacklo_epi16(a1, b1));
-        const __m256i r3 = blend(_mm256_unpackhi_epi16(a1, b1));
-        // Packing works per 128-bit lane: the 64-bit quarters come out as 0, 2, 1, 3.
-        const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(r0, r1), _mm256_packs_epi32(r2, r3));
+        const __m256i packed = _mm256_packus_epi16(blend(4 * j), blend(4 * j + 16));
         store<Stream>(d + 4 * j, _mm256_permute4x64_epi64(packed, 0xD8));
     }
     for (; j < end; ++j) verticalPixel(upper, lower, wy, d, j);
@@ -163,30 +218,43 @@ void vertical(const std::uint16_t* upper, const std::uint16_t* lower, std::int32
 
 template <bool Stream>
 void interior(const LinearJob& job) {
-    std::uint16_t* upper = job.rowBuffers[0];
-    std::uint16_t* lower = job.rowBuffers[1];
-    const std::int32_t begin = job.columnBegin;
-    const std::int32_t end = job.columnEnd;
-    std::int32_t previous = 0;
+    Columns c{job.columnBegin, job.columnEnd, unitSteps(job.columnOffsets, job.columnBegin, job.columnEnd),
+              job.columnOffsets[job.columnEnd - 1] + 8};
+    bool onColumns = true;
+    for (std::int32_t j = c.begin; j < c.end && onColumns; ++j) onColumns = job.columnWeights[2 * j + 1] == 0;
+    std::uint16_t* buffers[2] = {job.rowBuffers[0], job.rowBuffers[1]};
+    constexpr std::int32_t none = -0x7FFFFFFF - 1;
+    std::int32_t held[2] = {none, none};
     for (std::int32_t i = job.rowBegin; i < job.rowEnd; ++i) {
         const std::int32_t r = job.rowOffsets[i];
+        const std::int32_t wy = job.rowWeights[i];
         const std::uint8_t* row = job.src + r * job.srcStep;
-        if (i == job.rowBegin || r < previous || r > previous + 1) {
-            horizontal(row, job.columnOffsets, job.columnWeights, upper, begin, end);
-            horizontal(row + job.srcStep, job.columnOffsets, job.columnWeights, lower, begin, end);
-        } else if (r == previous + 1) {
-            std::uint16_t* t = upper;
-            upper = lower;
-            lower = t;
-            horizontal(row + job.srcStep, job.columnOffsets, job.columnWeights, lower, begin, end);
+        std::uint8_t* d = job.dst + i * job.dstStep;
+        if (wy == 0) {
+            if (onColumns)
+                copyRows<Stream>(row, job.columnOffsets, c.begin, c.end, c.enlarging, c.limit, d, 0, 1);
+            else
+                single<Stream>(row, job.columnOffsets, job.columnWeights, d, c);
+            continue;
         }
-        previous = r;
-        vertical<Stream>(upper, lower, job.rowWeights[i], job.dst + i * job.dstStep, begin, end);
+        int upper = held[0] == r ? 0 : (held[1] == r ? 1 : -1);
+        int lower = held[0] == r + 1 ? 0 : (held[1] == r + 1 ? 1 : -1);
+        if (upper < 0) {
+            upper = lower == 0 ? 1 : 0;
+            horizontal(row, job.columnOffsets, job.columnWeights, buffers[upper], c);
+            held[upper] = r;
+        }
+        if (lower < 0) {
+            lower = 1 - upper;
+            horizontal(row + job.srcStep, job.columnOffsets, job.columnWeights, buffers[lower], c);
+            held[lower] = r + 1;
+        }
+        vertical<Stream>(buffers[upper], buffers[lower], wy, d, c.begin, c.end);
     }
 }
 
 void linearInterior(const LinearJob& job) {
-    if (job.stream) {
+    if (canStream(job.stream, job.dst, job.dstStep)) {
         interior<true>(job);
         _mm_sfence();
     } else {
