@@ -65,6 +65,9 @@ struct VirtualClock::State {
     struct Sleeper {
         TimePoint deadline;
         std::condition_variable* cv;
+        // The generation in which this sleeper last sat out a whole quiet slice with its condition
+        // still failing; 0 until it has.
+        std::uint64_t confirmed = 0;
     };
 
     std::mutex m;
@@ -72,6 +75,11 @@ struct VirtualClock::State {
     bool autoAdvance;
     int participants = 0;
     std::list<Sleeper> sleepers;
+    // Moves on with every new sleeper, every move and every participant leaving. A thread woken by
+    // another keeps its old confirmation until it runs; whoever woke it has since started a wait
+    // or left, which makes that confirmation stale, so time cannot jump before the woken thread
+    // has looked at its condition again.
+    std::uint64_t generation = 1;
     // Real time of the last move or of the last thread starting a wait.
     std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
 
@@ -83,20 +91,30 @@ struct VirtualClock::State {
         if (t > now) {
             now = t;
         }
+        ++generation;
         lastActivity = std::chrono::steady_clock::now();
         for (auto& s : sleepers) {
             s.cv->notify_all();
         }
     }
 
-    // Under m: jumps to the earliest deadline when auto-advance applies.
+    // Under m: jumps to the earliest deadline when every participant sleeps and every sleeper
+    // has confirmed in this generation, or at once when the clock has stalled (a participant
+    // blocked where the clock cannot see, or a sleeper woken over and over from outside).
     void maybeAdvance(bool stalled)
     {
         if (!autoAdvance || sleepers.empty()) {
             return;
         }
-        if (!stalled && static_cast<int>(sleepers.size()) < participants) {
-            return;
+        if (!stalled) {
+            if (static_cast<int>(sleepers.size()) < participants) {
+                return;
+            }
+            for (const Sleeper& s : sleepers) {
+                if (s.confirmed != generation) {
+                    return;
+                }
+            }
         }
         auto earliest = std::min_element(sleepers.begin(), sleepers.end(),
                                          [](const Sleeper& a, const Sleeper& b) { return a.deadline < b.deadline; });
@@ -163,13 +181,21 @@ std::thread startThread(std::function<void()> body)
         std::lock_guard<std::mutex> g(state->m);
         ++state->participants;
     }
-    return std::thread([state, body = std::move(body)] {
-        {
-            std::lock_guard<std::mutex> g(state->m);
-            tParticipation.join(state, true);
-        }
-        body();
-    });
+    try {
+        return std::thread([state, body = std::move(body)] {
+            {
+                std::lock_guard<std::mutex> g(state->m);
+                tParticipation.join(state, true);
+            }
+            body();
+        });
+    } catch (...) {
+        // No thread: a participant counted for it would hold the clock back for good.
+        std::lock_guard<std::mutex> g(state->m);
+        --state->participants;
+        state->moveTo(state->now);
+        throw;
+    }
 }
 
 std::shared_ptr<VirtualClock::State> VirtualClock::stateOf(Clock& clock)
@@ -206,32 +232,44 @@ bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_
         tParticipation.join(state_);
         s.lastActivity = std::chrono::steady_clock::now();
     }
-    for (;;) {
-        if (pred()) {
-            return true;
-        }
-        std::list<State::Sleeper>::iterator me;
-        {
-            std::lock_guard<std::mutex> g(s.m);
-            if (s.now >= deadline) {
-                return false;
-            }
-            s.sleepers.push_back({deadline, &cv});
-            me = std::prev(s.sleepers.end());
-        }
-        // Time moves only from a sleeper that saw a quiet slice and whose own condition still
-        // fails: a thread that was just woken gets the slice to leave before the clock jumps.
-        const bool quiet = cv.wait_for(lock, kSlice) == std::cv_status::timeout;
-        const bool satisfied = pred();
+    if (pred()) {
+        return true;
+    }
+    std::list<State::Sleeper>::iterator me;
+    {
         std::lock_guard<std::mutex> g(s.m);
-        if (!satisfied && quiet) {
-            const bool stalled = std::chrono::steady_clock::now() - s.lastActivity > kStallGrace;
-            s.maybeAdvance(stalled);
+        if (s.now >= deadline) {
+            return false;
         }
-        s.sleepers.erase(me);
-        if (satisfied) {
-            return true;
+        me = s.sleepers.insert(s.sleepers.end(), State::Sleeper{deadline, &cv});
+        ++s.generation;
+        s.lastActivity = std::chrono::steady_clock::now();
+    }
+    // `lock` is held from each look at the condition until the next wait, so a notifier's change
+    // is either seen or wakes the wait. Time moves only from a sleeper that saw a quiet slice and
+    // whose own condition still fails, once all the others have confirmed the same.
+    for (;;) {
+        const bool quiet = cv.wait_for(lock, kSlice) == std::cv_status::timeout;
+        bool satisfied = false;
+        try {
+            satisfied = pred();
+        } catch (...) {
+            // The entry names the caller's condition variable: it must not outlive the wait.
+            std::lock_guard<std::mutex> g(s.m);
+            s.sleepers.erase(me);
+            throw;
         }
+        std::lock_guard<std::mutex> g(s.m);
+        if (satisfied || s.now >= deadline) {
+            s.sleepers.erase(me);
+            return satisfied;
+        }
+        if (!quiet) {
+            me->confirmed = 0;
+            continue;
+        }
+        me->confirmed = s.generation;
+        s.maybeAdvance(std::chrono::steady_clock::now() - s.lastActivity > kStallGrace);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -80,9 +82,77 @@ TEST(VirtualClock, ParticipantThatBlocksElsewhereDoesNotHangTheOthers)
     os::VirtualClock clock;
     os::ScopedClock scope(clock);
     clock.sleepFor(1ms);  // the main thread now takes part...
+    const auto t0 = clock.now();
     std::thread t([&] { clock.sleepFor(2s); });
     t.join();  // ...and blocks where the clock cannot see it
-    SUCCEED();
+    EXPECT_EQ(clock.now() - t0, 2s);
+}
+
+// A condition a thread sleeps on that, once woken, takes a while of real time to look at its
+// condition again, as a thread the scheduler holds back would.
+struct SlowToWake {
+    std::mutex m;
+    std::condition_variable cv;
+    bool go = false;
+
+    void wait(os::Clock& clock)
+    {
+        std::unique_lock<std::mutex> lock(m);
+        clock.waitUntil(lock, cv, os::Clock::TimePoint::max(), [&] {
+            if (go) {
+                std::this_thread::sleep_for(50ms);
+            }
+            return go;
+        });
+    }
+    void wake()
+    {
+        {
+            std::lock_guard<std::mutex> g(m);
+            go = true;
+        }
+        cv.notify_all();
+    }
+};
+
+TEST(VirtualClock, WokenThreadAnswersBeforeTimeMoves)
+{
+    os::VirtualClock clock;
+    os::ScopedClock scope(clock);
+    os::Event reply(os::Event::Reset::automatic);
+    SlowToWake request;
+    std::thread worker = os::startThread([&] {
+        request.wait(clock);
+        reply.set();
+    });
+    clock.sleepFor(10ms);  // every participant waits here: the worker is asleep on its condition
+    const auto t0 = clock.now();
+    request.wake();
+    // In virtual time the worker answers at once; the time-out must not be reached meanwhile.
+    EXPECT_EQ(os::waitForEvent(reply, 1000), os::waitObject0);
+    EXPECT_EQ(clock.now(), t0);
+    worker.join();
+}
+
+TEST(VirtualClock, ThreadThatWakesAnotherAndEndsDoesNotLetTimeRunAhead)
+{
+    os::VirtualClock clock;
+    os::ScopedClock scope(clock);
+    os::Event reply(os::Event::Reset::manual);
+    SlowToWake request;
+    std::thread waiter = os::startThread([&] {
+        request.wait(clock);
+        reply.set();
+    });
+    std::thread waker = os::startThread([&] {
+        clock.sleepFor(1s);
+        request.wake();  // and ends at once: its leaving must not count as everybody asleep
+    });
+    const auto t0 = clock.now();
+    EXPECT_EQ(os::waitForEvent(reply, 5000), os::waitObject0);
+    EXPECT_EQ(clock.now() - t0, 1s);
+    waker.join();
+    waiter.join();
 }
 
 TEST(SteadyClock, SleepsRealTime)
