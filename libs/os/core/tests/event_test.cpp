@@ -90,18 +90,23 @@ TEST(Event, EachSetReleasesOneAutoResetWaiter)
     EXPECT_EQ(released, 4);
 }
 
-TEST(Thread, IdsAreStablePerThreadAndDistinct)
+TEST(Thread, IdsAndLastErrorsArePerThread)
 {
     const std::uint32_t mine = os::currentThreadId();
     EXPECT_EQ(mine, os::currentThreadId());
+    os::setLastError(os::error::accessDenied);
     std::uint32_t other = 0;
+    std::uint32_t otherErrorAtStart = 1;
     std::thread([&] {
         other = os::currentThreadId();
+        otherErrorAtStart = os::lastError();
         os::setLastError(os::error::genFailure);
     }).join();
     EXPECT_NE(mine, other);
+    // Each thread has its own last error.
+    EXPECT_EQ(otherErrorAtStart, os::error::success);
+    EXPECT_EQ(os::lastError(), os::error::accessDenied);
     os::setLastError(os::error::success);
-    EXPECT_EQ(os::lastError(), os::error::success);
 }
 
 }  // namespace
