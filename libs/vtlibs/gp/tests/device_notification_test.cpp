@@ -387,6 +387,43 @@ TEST_F(DeviceNotifications, AFailedStartUndoesWhatItMade)
     EXPECT_TRUE(startDeviceNotifications());
 }
 
+TEST_F(DeviceNotifications, MakingTheWindowAgainLeavesTheLiveOneAlone)
+{
+    ASSERT_TRUE(startDeviceNotifications());
+    const msg::WindowHandle window = detail::notificationWindow();
+    addDeviceNotificationListener(&a_);
+
+    EXPECT_TRUE(createNotificationWindow());
+    EXPECT_EQ(detail::notificationWindow(), window);
+    EXPECT_TRUE(msg::isWindow(window));
+    EXPECT_EQ(source_.subscribes, 1);
+    EXPECT_EQ(source_.unsubscribes, 0);
+    const auto r = interfaceRecord();
+    sendChange(dbt::deviceArrival, &r);
+    EXPECT_THAT(a_.log, ::testing::ElementsAre("pre:0", "on:0"));
+
+    // The stop still takes the class with it, so the next start can make it again.
+    stopDeviceNotifications();
+    EXPECT_FALSE(msg::isWindow(window));
+    ASSERT_TRUE(startDeviceNotifications());
+    EXPECT_TRUE(msg::isWindow(detail::notificationWindow()));
+}
+
+TEST_F(DeviceNotifications, TheStopLeavesTheSourceThatTheStartSubscribedTo)
+{
+    ASSERT_TRUE(startDeviceNotifications());
+    FakeSource later;
+    detail::setDeviceChangeSource(&later);  // for later starts only
+    stopDeviceNotifications();
+    EXPECT_EQ(source_.unsubscribes, 1);
+    EXPECT_EQ(later.unsubscribes, 0);
+    ASSERT_TRUE(startDeviceNotifications());
+    EXPECT_EQ(later.subscribes, 1);
+    stopDeviceNotifications();
+    EXPECT_EQ(later.unsubscribes, 1);
+    detail::setDeviceChangeSource(&source_);
+}
+
 TEST_F(DeviceNotifications, AnUnreachableSourceStillLetsTheNotifierStart)
 {
     source_.unreachable = true;

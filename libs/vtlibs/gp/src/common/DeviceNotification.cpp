@@ -22,8 +22,8 @@ namespace VT::GP {
 namespace detail {
 namespace {
 
-// Posted to the window when the source has queued changes for it.
-constexpr std::uint32_t kChangesQueued = os::msg::wm::app + 0x128;
+// Posted to the window when the source has queued changes for it; private to its class.
+constexpr std::uint32_t kChangesQueued = os::msg::wm::app;
 // The subscription when the source could not be reached.
 constexpr int kNoSource = -1;
 
@@ -42,6 +42,7 @@ struct NotificationState {
     std::uint16_t classAtom = 0;
     os::msg::WindowHandle window;
     int subscription = 0;
+    DeviceChangeSource* subscribedTo = nullptr;  // the token belongs to this source
     std::shared_ptr<Inbox> inbox;
     std::recursive_mutex listenerMutex;
     std::vector<DeviceNotificationListener*> listeners;
@@ -156,9 +157,10 @@ std::string notificationTitle(std::uint32_t code)
 void undo()
 {
     if (gState.subscription != 0 && gState.subscription != kNoSource) {
-        source().unsubscribe(gState.subscription);
+        gState.subscribedTo->unsubscribe(gState.subscription);
     }
     gState.subscription = 0;
+    gState.subscribedTo = nullptr;
     if (gState.inbox) {
         std::lock_guard<std::mutex> g(gState.inbox->m);
         gState.inbox->open = false;
@@ -229,7 +231,8 @@ bool makeNotificationWindow()
         }
     };
     try {
-        gState.subscription = source().subscribe(std::move(sink));
+        gState.subscribedTo = &source();
+        gState.subscription = gState.subscribedTo->subscribe(std::move(sink));
     } catch (...) {
         // A source that cannot even be reached is one with nothing to report: the window stands
         // and never fires.
@@ -244,6 +247,11 @@ bool makeNotificationWindow()
 
 bool createNotificationWindow()
 {
+    // A second window would share the first one's class name and state: failing to make it would
+    // then undo the live notifier.
+    if (gState.window) {
+        return true;
+    }
     try {
         if (detail::makeNotificationWindow()) {
             return true;

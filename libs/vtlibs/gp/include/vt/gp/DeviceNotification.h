@@ -31,7 +31,8 @@ void stopDeviceNotifications();
 bool deviceNotificationsActive();
 
 // Registers the window class, creates the window and subscribes it to the system's device-interface
-// changes. On failure whatever was made is undone and the answer is false.
+// changes; true at once when the window exists. On failure whatever this call made is undone and
+// the answer is false.
 bool createNotificationWindow();
 
 // Appends the listener (again, when it is already listed) while notifications are active; does
