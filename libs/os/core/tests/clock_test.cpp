@@ -100,7 +100,7 @@ struct SlowToWake {
         std::unique_lock<std::mutex> lock(m);
         clock.waitUntil(lock, cv, os::Clock::TimePoint::max(), [&] {
             if (go) {
-                std::this_thread::sleep_for(50ms);
+                std::this_thread::sleep_for(20ms);
             }
             return go;
         });
