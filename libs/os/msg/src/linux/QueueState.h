@@ -23,7 +23,7 @@ struct ThreadQueue;
 
 struct WindowRecord {
     WindowHandle handle;
-    std::shared_ptr<ThreadQueue> owner;  // cleared when the window is released
+    std::shared_ptr<ThreadQueue> owner;  // kept after release: other threads may still hold the record
     std::uint32_t ownerThread = 0;
     std::uint16_t classAtom = 0;
     std::string className;
