@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "os/usb/PlaceholderFirmware.h"
 #include "support/UpdateRig.h"
 #include "vt/firmware/Images.h"
 
@@ -120,6 +121,14 @@ TEST(UpgradeLogicUpdate, AWholeUpdateRunsOnTheRealClock)
 {
     UpdateRig rig("normal", true);
     runWholeUpdate(rig);
+}
+
+TEST(UpgradeLogicUpdate, TheEngineTellsThePlatformWhetherItsImagesAreStandIns)
+{
+    // Only then does the hardware host refuse to write stand-in images to a real device.
+    os::usb::declarePlaceholderFirmware(!VT::Firmware::isPlaceholder());
+    Engine engine;
+    EXPECT_EQ(os::usb::placeholderFirmwareDeclared(), VT::Firmware::isPlaceholder());
 }
 
 }  // namespace
