@@ -122,6 +122,11 @@ TEST(Symbol, ManyTextsInSharedBucketsStayDistinct)
     std::unordered_map<symbol, int> byName;
     byName[made[5]] = 5;
     EXPECT_EQ(byName.at(symbol(std::string("bucket-5"))), 5);
+    // Ordered by handle: as keys of an ordered set, equal texts meet and different ones do not.
+    const std::set<symbol> ordered(made.begin(), made.end());
+    EXPECT_EQ(ordered.size(), made.size());
+    EXPECT_EQ(ordered.count(symbol(std::string("bucket-9999"))), 1u);
+    EXPECT_EQ(ordered.count(symbol(std::string("bucket-10000"))), 0u);
 }
 
 TEST(Symbol, ThreadsMakingTheSameNewTextsGetTheSameHandles)

@@ -5,7 +5,6 @@
 // process's life (static initialisers and exit handlers included).
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -54,7 +53,10 @@ public:
 
     friend bool operator==(symbol a, symbol b) { return a.entry_ == b.entry_; }
     // Orders by handle, not by text: stable within one run only.
-    friend bool operator<(symbol a, symbol b) { return std::less<const SymbolEntry*>()(a.entry_, b.entry_); }
+    friend bool operator<(symbol a, symbol b)
+    {
+        return reinterpret_cast<std::uintptr_t>(a.entry_) < reinterpret_cast<std::uintptr_t>(b.entry_);
+    }
 
 private:
     const SymbolEntry* entry_;
