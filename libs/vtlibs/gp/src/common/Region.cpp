@@ -356,6 +356,14 @@ void Region::insertRect(Rect r)
 
 void Region::sweep(Region& out, const Region& a, const Region& b, bool unite)
 {
+    if (&out == &a || &out == &b) {
+        // The operands must stay whole while the result is built.
+        Region swept;
+        sweep(swept, a, b, unite);
+        out.moveFrom(swept);
+        return;
+    }
+    out.clear();
     // A region in the one-rectangle form takes part as one node holding its bounds.
     const Node loneA{nullptr, nullptr, a.bounds_};
     const Node loneB{nullptr, nullptr, b.bounds_};
@@ -486,11 +494,8 @@ void Region::sweep(Region& out, const Region& a, const Region& b, bool unite)
             rb = eb;
         }
     }
-    if (!unite) {
-        return;
-    }
     for (const Node* rest : {ra, rb}) {
-        if (rest == nullptr) {
+        if (!unite || rest == nullptr) {
             continue;
         }
         const Node* e = bandEnd(rest);
@@ -499,6 +504,7 @@ void Region::sweep(Region& out, const Region& a, const Region& b, bool unite)
             append(n->rect.left, n->rect.top, n->rect.right, n->rect.bottom);
         }
     }
+    out.updateBounds();
 }
 
 void Region::unite(Region& result, const Region& a, const Region& b)
@@ -519,15 +525,7 @@ void Region::unite(Region& result, const Region& a, const Region& b)
         result = b;
         return;
     }
-    if (&result == &a || &result == &b) {
-        Region swept;
-        sweep(swept, a, b, true);
-        result.moveFrom(swept);
-    } else {
-        result.clear();
-        sweep(result, a, b, true);
-    }
-    result.updateBounds();
+    sweep(result, a, b, true);
 }
 
 void Region::intersect(Region& result, const Region& a, const Region& b)
@@ -554,15 +552,7 @@ void Region::intersect(Region& result, const Region& a, const Region& b)
         result = a;
         return;
     }
-    if (&result == &a || &result == &b) {
-        Region swept;
-        sweep(swept, a, b, false);
-        result.moveFrom(swept);
-    } else {
-        result.clear();
-        sweep(result, a, b, false);
-    }
-    result.updateBounds();
+    sweep(result, a, b, false);
 }
 
 void Region::translate(std::int32_t dx, std::int32_t dy)
