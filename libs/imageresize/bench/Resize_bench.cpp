@@ -171,7 +171,9 @@ public:
         for (const Run& run : runs) {
             const auto rate = run.counters.find("MP/s");
             if (rate == run.counters.end() || run.error_occurred) continue;
-            const std::string name = run.benchmark_name();
+            // With repetitions, the table shows their median.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            const std::string name = run.run_name.str();
             const auto slash = name.rfind('/');
             const std::string row = name.substr(0, slash);
             const std::string column = name.substr(slash + 1);
@@ -182,7 +184,7 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nMegapixels of destination per second (single thread)\n%-34s", "case");
+        std::printf("\nMegapixels of destination per second (single thread; median of repetitions)\n%-34s", "case");
         for (const std::string& column : columns_) std::printf(" %9s", column.c_str());
         std::printf("\n");
         for (const std::string& row : rows_) {

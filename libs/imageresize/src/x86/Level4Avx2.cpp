@@ -61,7 +61,8 @@ inline void store(std::uint8_t* d, __m256i v) {
 // head takes the pixels before it).
 template <bool Stream>
 void copyRows(const std::uint8_t* s, const std::int32_t* offsets, std::int32_t begin, std::int32_t end,
-              bool enlarging, std::int32_t limit, std::uint8_t* d, std::ptrdiff_t dstStep, std::int32_t n) {
+              bool enlarging, std::int32_t limit, std::uint8_t* d, std::ptrdiff_t dstStep, std::int32_t n,
+              const std::uint8_t* ahead) {
     std::int32_t j = begin;
     if (Stream) {
         for (; j < end && !aligned32(d + 4 * j); ++j) {
@@ -76,6 +77,10 @@ void copyRows(const std::uint8_t* s, const std::int32_t* offsets, std::int32_t b
         }
     }
     for (; j + 8 <= end; j += 8) {
+        if (ahead != nullptr) {
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + offsets[j]), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + offsets[j] + 64), _MM_HINT_T0);
+        }
         const __m256i out = gather8(s, offsets + j);
         for (std::int32_t k = 0; k < n; ++k) store<Stream>(d + k * dstStep + 4 * j, out);
     }
@@ -83,6 +88,14 @@ void copyRows(const std::uint8_t* s, const std::int32_t* offsets, std::int32_t b
         const int px = load32(s + offsets[j]);
         for (std::int32_t k = 0; k < n; ++k) std::memcpy(d + k * dstStep + 4 * j, &px, 4);
     }
+}
+
+// The source row that the rows after [i, i + n) read, when rows are skipped and so no hardware prefetcher
+// runs ahead into it; else null.
+const std::uint8_t* rowAhead(const std::uint8_t* src, std::ptrdiff_t srcStep, const std::int32_t* rowOffsets,
+                             std::int32_t i, std::int32_t n, std::int32_t end) {
+    if (i + n >= end || rowOffsets[i + n] - rowOffsets[i] < 2) return nullptr;
+    return src + rowOffsets[i + n] * srcStep;
 }
 
 // Streaming keeps one alignment for all rows only when the stride is a multiple of 32.
@@ -100,10 +113,11 @@ void nearest(const NearestJob& job) {
         while (i + n < job.height && job.rowOffsets[i + n] == job.rowOffsets[i]) ++n;
         const std::uint8_t* s = job.src + job.rowOffsets[i] * job.srcStep;
         std::uint8_t* d = job.dst + i * job.dstStep;
+        const std::uint8_t* ahead = rowAhead(job.src, job.srcStep, job.rowOffsets, i, n, job.height);
         if (stream)
-            copyRows<true>(s, job.columnOffsets, 0, job.width, enlarging, limit, d, job.dstStep, n);
+            copyRows<true>(s, job.columnOffsets, 0, job.width, enlarging, limit, d, job.dstStep, n, ahead);
         else
-            copyRows<false>(s, job.columnOffsets, 0, job.width, enlarging, limit, d, job.dstStep, n);
+            copyRows<false>(s, job.columnOffsets, 0, job.width, enlarging, limit, d, job.dstStep, n, ahead);
         i += n;
     }
     if (stream) _mm_sfence();
@@ -154,12 +168,13 @@ struct Columns {
     std::int32_t limit;  // bytes from the row start that the filter may read
 };
 
+// Bounds by value: the vector stores may alias anything, so bounds read through a reference would be reloaded.
 void horizontal(const std::uint8_t* s, const std::int32_t* offsets, const std::uint16_t* weights, std::uint16_t* out,
-                const Columns& c) {
-    std::int32_t j = c.begin;
-    for (; j + 4 <= c.end; j += 4)
+                std::int32_t begin, std::int32_t end) {
+    std::int32_t j = begin;
+    for (; j + 4 <= end; j += 4)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j), filterFour(s, offsets + j, weights + 2 * j));
-    for (; j < c.end; ++j) horizontalPixel(s, offsets, weights, out, j);
+    for (; j < end; ++j) horizontalPixel(s, offsets, weights, out, j);
 }
 
 inline void singlePixel(const std::uint8_t* s, const std::int32_t* offsets, const std::uint16_t* weights,
@@ -174,17 +189,17 @@ inline void singlePixel(const std::uint8_t* s, const std::int32_t* offsets, cons
 // A row on a source row (lower weight 0): out = H' >> 6 = (w0 * s0 + w1 * s1 + roundedBias) >> 14.
 template <bool Stream>
 void single(const std::uint8_t* s, const std::int32_t* offsets, const std::uint16_t* weights, std::uint8_t* d,
-            const Columns& c) {
-    std::int32_t j = c.begin;
+            std::int32_t begin, std::int32_t end) {
+    std::int32_t j = begin;
     if (Stream)
-        for (; j < c.end && !aligned32(d + 4 * j); ++j) singlePixel(s, offsets, weights, d, j);
-    for (; j + 8 <= c.end; j += 8) {
+        for (; j < end && !aligned32(d + 4 * j); ++j) singlePixel(s, offsets, weights, d, j);
+    for (; j + 8 <= end; j += 8) {
         const __m256i a = _mm256_srai_epi16(filterFour(s, offsets + j, weights + 2 * j), 6);
         const __m256i b = _mm256_srai_epi16(filterFour(s, offsets + j + 4, weights + 2 * j + 8), 6);
         // Packing works per 128-bit lane: the 64-bit quarters come out as 0, 2, 1, 3.
         store<Stream>(d + 4 * j, _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
     }
-    for (; j < c.end; ++j) singlePixel(s, offsets, weights, d, j);
+    for (; j < end; ++j) singlePixel(s, offsets, weights, d, j);
 }
 
 inline void verticalPixel(const std::uint16_t* upper, const std::uint16_t* lower, std::int32_t wy, std::uint8_t* d,
@@ -193,13 +208,12 @@ inline void verticalPixel(const std::uint16_t* upper, const std::uint16_t* lower
         d[4 * j + ch] = static_cast<std::uint8_t>((wy * lower[4 * j + ch] + (16384 - wy) * upper[4 * j + ch]) >> 20);
 }
 
-// The blend of the 128-bit levels: out = (B + high half of (4k) * (H1' - H0')) >> 6, exact.
-template <bool Stream>
-void vertical(const std::uint16_t* upper, const std::uint16_t* lower, std::int32_t wy, std::uint8_t* d,
-              std::int32_t begin, std::int32_t end) {
-    const bool fromUpper = wy < 8192;
-    const std::uint16_t* base = fromUpper ? upper : lower;
-    const __m256i k4 = _mm256_set1_epi16(static_cast<short>(4 * (fromUpper ? wy : wy - 16384)));
+// The blend of the 128-bit levels: out = (B + high half of (4k) * (H1' - H0')) >> 6, exact; B is H0' for
+// weights below 8192, else H1'.
+template <bool Stream, bool FromUpper>
+void blendRows(const std::uint16_t* upper, const std::uint16_t* lower, std::int32_t wy, std::uint8_t* d,
+               std::int32_t begin, std::int32_t end) {
+    const __m256i k4 = _mm256_set1_epi16(static_cast<short>(4 * (FromUpper ? wy : wy - 16384)));
     std::int32_t j = begin;
     if (Stream)
         for (; j < end && !aligned32(d + 4 * j); ++j) verticalPixel(upper, lower, wy, d, j);
@@ -207,8 +221,8 @@ void vertical(const std::uint16_t* upper, const std::uint16_t* lower, std::int32
         auto blend = [&](std::int32_t k) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + k));
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + k));
-            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + k));
-            return _mm256_srai_epi16(_mm256_add_epi16(c, _mm256_mulhi_epi16(k4, _mm256_sub_epi16(b, a))), 6);
+            return _mm256_srai_epi16(_mm256_add_epi16(FromUpper ? a : b, _mm256_mulhi_epi16(k4, _mm256_sub_epi16(b, a))),
+                                     6);
         };
         const __m256i packed = _mm256_packus_epi16(blend(4 * j), blend(4 * j + 16));
         store<Stream>(d + 4 * j, _mm256_permute4x64_epi64(packed, 0xD8));
@@ -217,40 +231,59 @@ void vertical(const std::uint16_t* upper, const std::uint16_t* lower, std::int32
 }
 
 template <bool Stream>
-void interior(const LinearJob& job) {
-    Columns c{job.columnBegin, job.columnEnd, unitSteps(job.columnOffsets, job.columnBegin, job.columnEnd),
-              job.columnOffsets[job.columnEnd - 1] + 8};
-    bool onColumns = true;
-    for (std::int32_t j = c.begin; j < c.end && onColumns; ++j) onColumns = job.columnWeights[2 * j + 1] == 0;
+void vertical(const std::uint16_t* upper, const std::uint16_t* lower, std::int32_t wy, std::uint8_t* d,
+              std::int32_t begin, std::int32_t end) {
+    if (wy < 8192)
+        blendRows<Stream, true>(upper, lower, wy, d, begin, end);
+    else
+        blendRows<Stream, false>(upper, lower, wy, d, begin, end);
+}
+
+// Rows of columns [c.begin, c.end); each source row is filtered once per run of destination rows that use it,
+// and rows that lie on a source row need no intermediates.
+template <bool Stream>
+void filterRows(const LinearJob& job, const Columns& c, bool onColumns) {
     std::uint16_t* buffers[2] = {job.rowBuffers[0], job.rowBuffers[1]};
     constexpr std::int32_t none = -0x7FFFFFFF - 1;
-    std::int32_t held[2] = {none, none};
+    std::int32_t held[2] = {none, none};  // source row (from src) each buffer holds
     for (std::int32_t i = job.rowBegin; i < job.rowEnd; ++i) {
         const std::int32_t r = job.rowOffsets[i];
         const std::int32_t wy = job.rowWeights[i];
         const std::uint8_t* row = job.src + r * job.srcStep;
         std::uint8_t* d = job.dst + i * job.dstStep;
         if (wy == 0) {
+            // On a source row and, with every column weight 0, on source pixels: the filter copies them.
             if (onColumns)
-                copyRows<Stream>(row, job.columnOffsets, c.begin, c.end, c.enlarging, c.limit, d, 0, 1);
+                copyRows<Stream>(row, job.columnOffsets, c.begin, c.end, c.enlarging, c.limit, d, 0, 1,
+                                 rowAhead(job.src, job.srcStep, job.rowOffsets, i, 1, job.rowEnd));
             else
-                single<Stream>(row, job.columnOffsets, job.columnWeights, d, c);
+                single<Stream>(row, job.columnOffsets, job.columnWeights, d, c.begin, c.end);
             continue;
         }
         int upper = held[0] == r ? 0 : (held[1] == r ? 1 : -1);
         int lower = held[0] == r + 1 ? 0 : (held[1] == r + 1 ? 1 : -1);
         if (upper < 0) {
             upper = lower == 0 ? 1 : 0;
-            horizontal(row, job.columnOffsets, job.columnWeights, buffers[upper], c);
+            horizontal(row, job.columnOffsets, job.columnWeights, buffers[upper], c.begin, c.end);
             held[upper] = r;
         }
         if (lower < 0) {
             lower = 1 - upper;
-            horizontal(row + job.srcStep, job.columnOffsets, job.columnWeights, buffers[lower], c);
+            horizontal(row + job.srcStep, job.columnOffsets, job.columnWeights, buffers[lower], c.begin, c.end);
             held[lower] = r + 1;
         }
         vertical<Stream>(buffers[upper], buffers[lower], wy, d, c.begin, c.end);
     }
+}
+
+template <bool Stream>
+void interior(const LinearJob& job) {
+    const bool enlarging = unitSteps(job.columnOffsets, job.columnBegin, job.columnEnd);
+    const std::int32_t limit = job.columnOffsets[job.columnEnd - 1] + 8;
+    bool onColumns = true;
+    for (std::int32_t j = job.columnBegin; j < job.columnEnd && onColumns; ++j)
+        onColumns = job.columnWeights[2 * j + 1] == 0;
+    filterRows<Stream>(job, Columns{job.columnBegin, job.columnEnd, enlarging, limit}, onColumns);
 }
 
 void linearInterior(const LinearJob& job) {
