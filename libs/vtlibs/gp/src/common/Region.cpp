@@ -2,6 +2,7 @@
 
 #include "vt/gp/BlockPools.h"
 
+#include <algorithm>
 #include <new>
 
 namespace VT::GP {

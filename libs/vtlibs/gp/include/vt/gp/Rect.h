@@ -1,7 +1,6 @@
 #pragma once
 // Integer geometry of every layer. A rectangle's right and bottom are exclusive; it is empty when
 // left >= right or top >= bottom, and operations that produce an empty rectangle store all zeros.
-#include <algorithm>
 #include <cstdint>
 
 namespace VT::GP {
@@ -47,8 +46,8 @@ struct Rect {
     constexpr void intersect(const Rect& other)
     {
         if (intersects(other)) {
-            *this = Rect{std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
-                         std::min(bottom, other.bottom)};
+            *this = Rect{other.left > left ? other.left : left, other.top > top ? other.top : top,
+                         other.right < right ? other.right : right, other.bottom < bottom ? other.bottom : bottom};
         } else {
             *this = Rect{};
         }
