@@ -58,9 +58,11 @@ public:
 };
 
 // Test time. It moves only when told (advance) or, with auto-advance on, when every thread that
-// waits on it is waiting: it then jumps to the earliest deadline among them. A thread takes part
-// from its first wait on the clock until it ends. Should a participant block somewhere the clock
-// cannot see, time still moves after a short real-time grace, so nothing hangs.
+// waits on it is waiting: it then jumps to the earliest deadline among them, but not before each
+// of them has looked at its condition again since the last wait began, so a thread woken by
+// another runs first. A thread takes part from its first wait on the clock until it ends. Should
+// a participant block somewhere the clock cannot see, time still moves after a short real-time
+// grace, so nothing hangs.
 class VirtualClock final : public Clock {
 public:
     explicit VirtualClock(bool autoAdvance = true);
