@@ -16,6 +16,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/Dispatch.h"
@@ -163,9 +164,12 @@ void opencv(benchmark::State& state, const Case& c, bool nearest) {
     setRate(state, c);
 }
 
-// Collects every run's rate for the closing table.
+// Collects every run's rate for the closing table, laid out in the order the benchmarks were registered.
 class TableReporter : public benchmark::ConsoleReporter {
 public:
+    TableReporter(std::vector<std::string> rows, std::vector<std::string> columns)
+        : rows_(std::move(rows)), columns_(std::move(columns)) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
@@ -175,11 +179,7 @@ public:
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             const std::string name = run.run_name.str();
             const auto slash = name.rfind('/');
-            const std::string row = name.substr(0, slash);
-            const std::string column = name.substr(slash + 1);
-            if (results_[row].empty()) rows_.push_back(row);
-            if (std::find(columns_.begin(), columns_.end(), column) == columns_.end()) columns_.push_back(column);
-            results_[row][column] = rate->second.value;
+            results_[name.substr(0, slash)][name.substr(slash + 1)] = rate->second.value;
         }
     }
     void Finalize() override {
@@ -216,9 +216,15 @@ bool levelRunnable(int level) {
 
 int main(int argc, char** argv) {
     cv::setNumThreads(1);
+    std::vector<std::string> rows;
+    std::vector<std::string> columns = {"scalar"};
+    for (int level = 0; level < VT::ImageResize::detail::levelCount; ++level)
+        if (levelRunnable(level)) columns.push_back("level" + std::to_string(level));
+    for (const char* peer : {"libyuv", "pixman", "opencv"}) columns.emplace_back(peer);
     for (const Case& c : cases()) {
         for (bool nearest : {true, false}) {
-            const std::string prefix = c.name + (nearest ? "/nearest/" : "/bilinear/");
+            rows.push_back(c.name + (nearest ? "/nearest" : "/bilinear"));
+            const std::string prefix = rows.back() + "/";
             benchmark::RegisterBenchmark((prefix + "scalar").c_str(), ours, c, nearest,
                                          &VT::ImageResize::detail::scalarKernels);
             for (int level = 0; level < VT::ImageResize::detail::levelCount; ++level) {
@@ -233,7 +239,7 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TableReporter reporter;
+    TableReporter reporter(rows, columns);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
