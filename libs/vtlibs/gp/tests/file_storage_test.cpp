@@ -143,6 +143,39 @@ TEST_F(FileStorageTest, FilesThatDoNotOpenLeaveTheStorageInError)
     EXPECT_FALSE(std::filesystem::exists(file("missing.bin")));
 }
 
+TEST_F(FileStorageTest, DriveAndNetworkPathsOpenNothingAndCreateNothing)
+{
+    // Each text is a plain name for Linux too; the current folder holds "E:\\old.bin" under that
+    // name, and must neither have it opened nor gain any other file.
+    struct InFolder {
+        std::filesystem::path previous = std::filesystem::current_path();
+        explicit InFolder(const std::filesystem::path& d) { std::filesystem::current_path(d); }
+        ~InFolder() { std::filesystem::current_path(previous); }
+    };
+    put("E:\\old.bin", "old");
+    {
+        InFolder inDir(dir);
+        for (const char* text : {"E:\\old.bin", "E:\\dir\\a.bin", "E:a.bin", "\\a.bin", "\\\\nas\\share\\a.bin"}) {
+            Path p(text);
+            p.setFileType(&type);
+            for (std::int32_t mode : {IStorage::modeRead, IStorage::modeWrite, IStorage::modeReadWrite}) {
+                for (std::int32_t lock : {FileStorage::lockNone, FileStorage::lockFailAtOnce}) {
+                    SCOPED_TRACE(std::string(text) + " mode " + std::to_string(mode) + " lock " + std::to_string(lock));
+                    FileStorage s;
+                    EXPECT_FALSE(s.open(p, mode, lock));
+                    EXPECT_EQ(s.getState(), IStorage::stateError);
+                    EXPECT_EQ(s.getOpenMode(), IStorage::modeNone);
+                }
+            }
+            EXPECT_FALSE(VT::GP::createFileIfMissing(p)) << text;
+        }
+    }
+    EXPECT_EQ(contentOf("E:\\old.bin"), "old");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"E:\\old.bin"});
+}
+
 TEST_F(FileStorageTest, WriteModeCreatesOrTruncatesAndSizesFollowTheWrites)
 {
     put("old.bin", "previous content");

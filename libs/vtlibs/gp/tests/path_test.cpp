@@ -330,28 +330,33 @@ TEST_F(Registered, ExistsAndSizeOfLinuxPaths)
     EXPECT_FALSE(Path().folderExists());
 }
 
-TEST_F(Registered, ADrivePathNeedsItsVolumeInTheTable)
+TEST_F(Registered, DriveAndNetworkPathsAreNeverPresent)
 {
-    // "Q:\x" is a plain name for Linux, so the file system does hold it here; only the volume
-    // table decides.
+    // Each text is also a plain name for Linux, and the current folder holds it under that name;
+    // a drive path is still missing, even when the volume table lists its volume.
     TempDir tmp;
     WorkingDirectory cwd(tmp.str());
-    tmp.file("Q:\\x");
-    fs::create_directory(tmp.str() + "/Q:");
-    const Path onQ("Q:\\x");
-    const Path folderQ("Q:");
-
-    VolumeInfo::init();
-    EXPECT_FALSE(onQ.exists());
-    EXPECT_FALSE(folderQ.folderExists());
-
     FixedDrives drives;
     drives.roots = {"Q:\\"};
     VolumeInfo::setDriveSource(&drives);
-    VolumeInfo::rescanInternal();
-    EXPECT_TRUE(onQ.exists());
-    EXPECT_FALSE(Path("q:\\x").exists());  // the volume matches, the name does not
-    EXPECT_TRUE(folderQ.folderExists());
+    VolumeInfo::init();
+    ASSERT_EQ(VolumeInfo::entries().size(), 1u);
+
+    for (const char* text : {"Q:\\x.bin", "Q:x.bin", "\\x.bin", "\\\\nas\\share\\x.bin"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(Path(tmp.file(text, "content")).exists());  // under its Linux name
+        const Path p(text);
+        ASSERT_EQ(p.getKind(), Path::kindFile);
+        EXPECT_FALSE(p.isFileSystemPath());
+        EXPECT_FALSE(p.exists());
+        EXPECT_EQ(getFileSize(p), 0);
+    }
+    fs::create_directory(tmp.str() + "/Q:");
+    fs::create_directory(tmp.str() + "/\\d");
+    EXPECT_FALSE(Path("Q:\\a.txt").folderExists());
+    EXPECT_FALSE(Path("\\d\\a.txt").folderExists());
+    EXPECT_TRUE(Path("/srv/a.txt").isFileSystemPath());
+    EXPECT_TRUE(Path("a.txt").isFileSystemPath());
 
     VolumeInfo::setDriveSource(nullptr);
     VolumeInfo::shutdown();

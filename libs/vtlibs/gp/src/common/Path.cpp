@@ -283,6 +283,11 @@ bool Path::resolveFileType()
     return setFileType(found);
 }
 
+bool Path::isFileSystemPath() const
+{
+    return !isWindowsShaped(fullPath_);
+}
+
 bool Path::exists() const
 {
     if (isDriveShaped(fullPath_)) {
@@ -290,7 +295,7 @@ bool Path::exists() const
         if (!VolumeInfo::findVolume(*this, entry))
             return false;
     }
-    if (!pathsystem::entryExists(fullPath_))
+    if (!isFileSystemPath() || !pathsystem::entryExists(fullPath_))
         return false;
     if (kind_ == kindFile && !subpath_.empty())
         return pathcontainer::itemExists(*this);
@@ -313,7 +318,7 @@ bool Path::folderExists() const
         if (!VolumeInfo::findVolume(*this, entry))
             return false;
     }
-    return pathsystem::isDirectory(f);
+    return isFileSystemPath() && pathsystem::isDirectory(f);
 }
 
 bool Path::setToCurrentDirectory()
@@ -327,6 +332,8 @@ bool Path::setToCurrentDirectory()
 
 std::int64_t getFileSize(const Path& path)
 {
+    if (!path.isFileSystemPath())
+        return 0;
     if (path.getKind() == Path::kindFile && !path.getContainerSubpath().empty())
         return pathcontainer::itemSize(path);
     return pathsystem::regularFileSize(path.getFullPath()).value_or(0);

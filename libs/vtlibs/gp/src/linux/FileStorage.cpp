@@ -29,7 +29,7 @@ bool isFolder(std::FILE* stream)
 
 bool createFileIfMissing(const Path& path)
 {
-    if (path.getKind() != Path::kindFile || path.getFileType() == nullptr) return false;
+    if (path.getKind() != Path::kindFile || path.getFileType() == nullptr || !path.isFileSystemPath()) return false;
     if (path.exists()) return true;
     const int fd = ::open(path.getFullPath().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return false;
@@ -54,6 +54,14 @@ bool FileStorage::open(const Path& pathToOpen, std::int32_t mode, std::int32_t l
     // A copy: the path may be this storage's own (getPath()), which close() clears.
     const Path path = pathToOpen;
     if (isOpen()) close();
+    if (mode != modeRead && mode != modeWrite && mode != modeReadWrite) return false;
+    if (mode == modeWrite && (path.getKind() != Path::kindFile || path.getFileType() == nullptr)) return false;
+    // A drive or network path fails as a missing file does; taken as a name here, it would open or
+    // create a file of that literal name in the current folder.
+    if (!path.isFileSystemPath()) {
+        m_state = stateError;
+        return false;
+    }
     const std::string& name = path.getFullPath();
     std::FILE* stream = nullptr;
     // Truncation waits for the lock, or a writer would cut the file of the storage that holds it.
@@ -61,7 +69,6 @@ bool FileStorage::open(const Path& pathToOpen, std::int32_t mode, std::int32_t l
     switch (mode) {
     case modeRead: stream = std::fopen(name.c_str(), "rbe"); break;
     case modeWrite:
-        if (path.getKind() != Path::kindFile || path.getFileType() == nullptr) return false;
         createFileIfMissing(path);
         if (lock == lockFailAtOnce || lock == lockWait) {
             const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
@@ -78,7 +85,6 @@ bool FileStorage::open(const Path& pathToOpen, std::int32_t mode, std::int32_t l
         createFileIfMissing(path);
         stream = std::fopen(name.c_str(), "r+be");
         break;
-    default: return false;
     }
     if (stream != nullptr && isFolder(stream)) {
         std::fclose(stream);

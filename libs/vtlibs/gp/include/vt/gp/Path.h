@@ -64,8 +64,12 @@ public:
     std::string getFolderPath(bool withVolume) const;
     std::string getExtensionWithoutDot() const;
 
-    // A drive path whose volume the volume table does not list does not exist; nothing else is
-    // asked of the file system then.
+    // Whether the text can name an entry of this system's file system. Drive and network paths
+    // cannot: there are no drive letters or shares to resolve them against, so every file-system
+    // operation answers them as not present and creates nothing.
+    bool isFileSystemPath() const;
+
+    // False for a path that is not a file-system path; a drive path asks the volume table first.
     bool exists() const;
     bool folderExists() const;
 
@@ -90,7 +94,8 @@ private:
     bool relative_ = false;
 };
 
-// Size of the file in bytes; 0 when it cannot be read or is not a regular file.
+// Size of the file in bytes; 0 when it cannot be read, is not a regular file or is not a file-system
+// path.
 std::int64_t getFileSize(const Path& path);
 
 // Special folder numbers of the system's folder table; those without a counterpart here are not
