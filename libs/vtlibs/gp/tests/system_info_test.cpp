@@ -418,6 +418,8 @@ TEST(Ticks, MillisecondsAreExactForLongUptimes)
         {300 * day * ns + 123'456'789, ns, 300 * day * 1000 + 123},  // beyond 213 days of ns ticks
         {max, 10'000'000, max / 10'000'000 * 1000 + (max % 10'000'000) / 10'000},
         {max, 1, max},  // more milliseconds than 64 bits hold
+        {max / 1000 * 999 + 998, 999, max},  // whole seconds fit in 64 bits, with the rest they do not
+        {max / 1000 * 999, 999, max / 1000 * 1000},
         {max, max, 1000},
         {5, 0, 0},
     };

@@ -338,15 +338,12 @@ std::uint64_t ticksToMilliseconds(std::uint64_t ticks, std::uint64_t frequency)
 {
     if (frequency == 0)
         return 0;
-    // ticks x 1000 overflows 64 bits after 213 days of nanosecond ticks: split into whole seconds
-    // and the remainder, which is below the frequency.
-    const std::uint64_t seconds = ticks / frequency;
-    const std::uint64_t rest = ticks % frequency;
-    constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
-    if (seconds > max / 1000)
-        return max;
+    // ticks x 1000 overflows 64 bits after 213 days of nanosecond ticks, so the product is taken in
+    // 128 bits; a quotient beyond 64 bits (only for frequencies below 1000) saturates.
     __extension__ using Wide = unsigned __int128;
-    return seconds * 1000 + static_cast<std::uint64_t>(Wide(rest) * 1000 / frequency);
+    const Wide ms = Wide(ticks) * 1000 / frequency;
+    constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    return ms > max ? max : static_cast<std::uint64_t>(ms);
 }
 
 std::uint64_t ticksToMilliseconds(std::uint64_t ticks)
