@@ -4,10 +4,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 
 namespace VT::GP {
@@ -231,6 +233,24 @@ TEST(ShortenEveryMode, AnInaccurateFitStillEndsFitting)
     Font font;
     TextShortener::Fit everything = [](const char* t, std::int32_t) { return std::strlen(t); };
     EXPECT_EQ(s.shorten("Hello World", font.measure(), everything, 60), "Hello\xE2\x80\xA6");
+}
+
+TEST(ShortenEveryMode, WidthsNearTheTopOfTheRangeDoNotOverflow)
+{
+    // 100 million pixels a byte, capped at the largest width: the width plus the ellipsis width
+    // exceeds 32 bits.
+    constexpr std::int64_t perByte = 100'000'000;
+    TextShortener::Measure measure = [](const char* t) {
+        return static_cast<std::int32_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(std::strlen(t)) * perByte, std::numeric_limits<std::int32_t>::max()));
+    };
+    TextShortener::Fit fit = [](const char* t, std::int32_t w) {
+        return std::min(std::strlen(t), static_cast<std::size_t>(std::max(w, 0) / perByte));
+    };
+    TextShortener s;
+    s.setMode(TextShortener::middleByWidth);
+    s.setEllipsis(std::string(15, '.'));
+    EXPECT_EQ(s.shorten("abcdefghijklmnopqrstu", measure, fit, 2'000'000'000), "ab" + std::string(15, '.') + "stu");
 }
 
 TEST(ShortenFailures, InvalidTextAndMissingFunctionsThrow)

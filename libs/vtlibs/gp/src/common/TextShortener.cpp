@@ -304,7 +304,9 @@ std::string Shortening::middleByWidth(const std::string& text, std::int32_t W) c
         return end(text, W);
     const std::int32_t w = width(text);
     const std::string head = text.substr(0, fitBytes(text, std::max((W - e) / 2, 0)));
-    const std::string tailText = text.substr(std::max(fitBytes(text, std::max(w - (W + e) / 2, 0)), head.size()));
+    // W + e may not fit 32 bits; the tail's offset itself lies between 0 and w.
+    const auto tailCut = static_cast<std::int32_t>(std::max<std::int64_t>(w - (std::int64_t(W) + e) / 2, 0));
+    const std::string tailText = text.substr(std::max(fitBytes(text, tailCut), head.size()));
     const std::vector<std::size_t> starts = codePointStarts(tailText);
     for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
         std::string candidate = head + ellipsis_ + tailText.substr(starts[k]);
