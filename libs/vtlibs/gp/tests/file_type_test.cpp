@@ -133,6 +133,16 @@ TEST_F(FileTypes, NothingIsCreatedOutsideRegistration)
     EXPECT_TRUE(foreignGroup.types.empty());
 }
 
+TEST_F(FileTypes, IndicesOutsideTheTablesAnswerNull)
+{
+    for (int index : {-1, fileTypeIndex::count, 1000})
+        EXPECT_EQ(getFileType(index), nullptr) << index;
+    for (int index : {-1, fileTypeGroupIndex::count, 1000})
+        EXPECT_EQ(getFileTypeGroup(index), nullptr) << index;
+    EXPECT_NE(getFileType(fileTypeIndex::count - 1), nullptr);
+    EXPECT_NE(getFileTypeGroup(fileTypeGroupIndex::count - 1), nullptr);
+}
+
 TEST_F(FileTypes, FallbacksForNull)
 {
     EXPECT_EQ(fileTypeOrUnknown(nullptr), getFileType(fileTypeIndex::unknown));

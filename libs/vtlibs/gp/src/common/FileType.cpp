@@ -242,14 +242,24 @@ void FileTypeRegistry::forEachGroup(const std::function<bool(const FileTypeGroup
             return;
 }
 
+namespace {
+// An index beyond the table answers no entry instead of reading past it.
+template <typename Table>
+auto entryAt(const Table& table, int index) -> typename Table::value_type
+{
+    return index >= 0 && static_cast<std::size_t>(index) < table.size() ? table[static_cast<std::size_t>(index)]
+                                                                         : nullptr;
+}
+}  // namespace
+
 FileType* getFileType(int index)
 {
-    return registry().typeIndex[static_cast<std::size_t>(index)];
+    return entryAt(registry().typeIndex, index);
 }
 
 FileTypeGroup* getFileTypeGroup(int index)
 {
-    return registry().groupIndex[static_cast<std::size_t>(index)];
+    return entryAt(registry().groupIndex, index);
 }
 
 const FileType* fileTypeOrUnknown(const FileType* type)

@@ -86,7 +86,7 @@ public:
     static void forEachGroup(const std::function<bool(const FileTypeGroup&)>& visit);
 };
 
-// The built-in entries by index (types 0..15, groups 0..4; no range check); null when unregistered.
+// The built-in entries by index (types 0..15, groups 0..4); null when unregistered or out of range.
 FileType* getFileType(int index);
 FileTypeGroup* getFileTypeGroup(int index);
 const FileType* fileTypeOrUnknown(const FileType* type);
