@@ -27,7 +27,15 @@ public:
 
     Region() = default;
     explicit Region(const Rect& rect) { setRect(rect); }
-    Region(const Region& other) { *this = other; }
+    Region(const Region& other)
+    {
+        try {
+            *this = other;
+        } catch (...) {
+            clearNodes();  // no destructor runs for a constructor that throws
+            throw;
+        }
+    }
     Region(Region&& other) noexcept { moveFrom(other); }
     ~Region() { clearNodes(); }
     Region& operator=(const Region& source);
