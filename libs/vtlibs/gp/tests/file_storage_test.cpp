@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,24 +144,28 @@ TEST_F(FileStorageTest, FilesThatDoNotOpenLeaveTheStorageInError)
     EXPECT_FALSE(std::filesystem::exists(file("missing.bin")));
 }
 
-TEST_F(FileStorageTest, DriveAndNetworkPathsOpenNothingAndCreateNothing)
+TEST_F(FileStorageTest, PathsThatNameNothingHereOpenNothingAndCreateNothing)
 {
-    // Each text is a plain name for Linux too; the current folder holds "E:\\old.bin" under that
-    // name, and must neither have it opened nor gain any other file.
+    // Each drive or network text is a plain name for Linux too, and a text with a NUL would be cut
+    // to "old.bin": the current folder holds both names and must neither have them opened nor gain
+    // any other file.
     struct InFolder {
         std::filesystem::path previous = std::filesystem::current_path();
         explicit InFolder(const std::filesystem::path& d) { std::filesystem::current_path(d); }
         ~InFolder() { std::filesystem::current_path(previous); }
     };
     put("E:\\old.bin", "old");
+    put("old.bin", "old");
+    const std::string texts[] = {"E:\\old.bin", "E:\\dir\\a.bin", "E:a.bin", "\\a.bin", "\\\\nas\\share\\a.bin",
+                                 std::string("old.bin\0.bin", 12)};
     {
         InFolder inDir(dir);
-        for (const char* text : {"E:\\old.bin", "E:\\dir\\a.bin", "E:a.bin", "\\a.bin", "\\\\nas\\share\\a.bin"}) {
+        for (const std::string& text : texts) {
             Path p(text);
             p.setFileType(&type);
             for (std::int32_t mode : {IStorage::modeRead, IStorage::modeWrite, IStorage::modeReadWrite}) {
                 for (std::int32_t lock : {FileStorage::lockNone, FileStorage::lockFailAtOnce}) {
-                    SCOPED_TRACE(std::string(text) + " mode " + std::to_string(mode) + " lock " + std::to_string(lock));
+                    SCOPED_TRACE(text + " mode " + std::to_string(mode) + " lock " + std::to_string(lock));
                     FileStorage s;
                     EXPECT_FALSE(s.open(p, mode, lock));
                     EXPECT_EQ(s.getState(), IStorage::stateError);
@@ -171,9 +176,10 @@ TEST_F(FileStorageTest, DriveAndNetworkPathsOpenNothingAndCreateNothing)
         }
     }
     EXPECT_EQ(contentOf("E:\\old.bin"), "old");
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"E:\\old.bin"});
+    EXPECT_EQ(contentOf("old.bin"), "old");
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"E:\\old.bin", "old.bin"}));
 }
 
 TEST_F(FileStorageTest, WriteModeCreatesOrTruncatesAndSizesFollowTheWrites)

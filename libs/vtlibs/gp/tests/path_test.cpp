@@ -328,6 +328,13 @@ TEST_F(Registered, ExistsAndSizeOfLinuxPaths)
     EXPECT_TRUE(Path("/etc.conf").folderExists());  // the root folder
     EXPECT_FALSE(Path("relative.txt").folderExists());
     EXPECT_FALSE(Path().folderExists());
+
+    // The system would read a name only up to a NUL, and so find another entry.
+    const Path withNul(file + std::string("\0.txt", 5));
+    EXPECT_FALSE(withNul.isFileSystemPath());
+    EXPECT_FALSE(withNul.exists());
+    EXPECT_EQ(getFileSize(withNul), 0);
+    EXPECT_FALSE(Path(tmp.str() + std::string("/sub\0/none.txt", 14)).folderExists());
 }
 
 TEST_F(Registered, DriveAndNetworkPathsAreNeverPresent)

@@ -285,7 +285,8 @@ bool Path::resolveFileType()
 
 bool Path::isFileSystemPath() const
 {
-    return !isWindowsShaped(fullPath_);
+    // A NUL would end the name the system is given, which would then name another entry.
+    return !isWindowsShaped(fullPath_) && fullPath_.find('\0') == std::string::npos;
 }
 
 bool Path::exists() const

@@ -65,8 +65,8 @@ public:
     std::string getExtensionWithoutDot() const;
 
     // Whether the text can name an entry of this system's file system. Drive and network paths
-    // cannot: there are no drive letters or shares to resolve them against, so every file-system
-    // operation answers them as not present and creates nothing.
+    // cannot (there are no drive letters or shares to resolve them against), nor can a text that
+    // holds a NUL; every file-system operation answers them as not present and creates nothing.
     bool isFileSystemPath() const;
 
     // False for a path that is not a file-system path; a drive path asks the volume table first.
