@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "os/core/Clock.h"
 
@@ -54,6 +56,29 @@ TEST_F(Windows, ClassRegistrationRefusesDuplicatesAndClassesInUse)
     EXPECT_EQ(os::lastError(), os::error::classDoesNotExist);
     EXPECT_FALSE(createWindow({.className = "Reg-Class"}));
     EXPECT_EQ(os::lastError(), os::error::classDoesNotExist);
+}
+
+TEST_F(Windows, RegistrationFailsOnceEveryClassAtomIsTaken)
+{
+    std::vector<std::uint16_t> atoms;
+    for (int i = 0;; ++i) {
+        const std::uint16_t atom = registerClass(WindowClass{"Full-" + std::to_string(i), &plainProc, nullptr});
+        if (atom == 0) {
+            EXPECT_EQ(os::lastError(), os::error::notEnoughMemory);
+            break;
+        }
+        atoms.push_back(atom);
+        ASSERT_LE(atoms.size(), 0x4000u) << "more atoms than exist";
+    }
+    EXPECT_EQ(atoms.size(), 0x4000u);
+    ASSERT_TRUE(unregisterClass(atoms[100]));
+    EXPECT_EQ(registerClass(WindowClass{"Full-again", &plainProc, nullptr}), atoms[100]);
+    EXPECT_TRUE(unregisterClass("Full-again"));
+    for (std::uint16_t a : atoms) {
+        if (a != atoms[100]) {
+            EXPECT_TRUE(unregisterClass(a));
+        }
+    }
 }
 
 TEST_F(Windows, CreationSendsNcCreateThenCreateWithTheArguments)

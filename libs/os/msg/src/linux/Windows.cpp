@@ -139,7 +139,13 @@ std::uint16_t registerClass(const WindowClass& windowClass)
         setLastError(error::classAlreadyExists);
         return 0;
     }
-    // Atoms live in 0xC000..0xFFFF; a freed one may be handed out again.
+    // Atoms live in 0xC000..0xFFFF; a freed one may be handed out again. With every atom taken the
+    // registration fails rather than searching for ever.
+    constexpr std::size_t kAtoms = 0x10000 - 0xC000;
+    if (t.classes.size() >= kAtoms) {
+        setLastError(error::notEnoughMemory);
+        return 0;
+    }
     std::uint16_t atom = t.nextAtom;
     while (std::any_of(t.classes.begin(), t.classes.end(), [&](const auto& c) { return c.atom == atom; })) {
         atom = atom == 0xFFFF ? 0xC000 : static_cast<std::uint16_t>(atom + 1);
