@@ -32,10 +32,11 @@ struct Case {
     std::string name;
     Size src;
     Size dst;
-    bool large;  // a case the speed goal applies to
+    bool large; // a case the speed goal applies to
 };
 
-std::vector<Case> cases() {
+std::vector<Case> cases()
+{
     std::vector<Case> list = {
         {"1920x1080->3840x2160", {1920, 1080}, {3840, 2160}, true},
         {"3840x2160->1280x720", {3840, 2160}, {1280, 720}, true},
@@ -58,7 +59,9 @@ struct AlignedBytes {
         void operator()(std::uint8_t* p) const { ::operator delete[](p, std::align_val_t{64}); }
     };
     explicit AlignedBytes(std::size_t n)
-        : bytes(static_cast<std::uint8_t*>(::operator new[](n, std::align_val_t{64}))), size(n) {}
+        : bytes(static_cast<std::uint8_t*>(::operator new[](n, std::align_val_t{64}))), size(n)
+    {
+    }
     std::unique_ptr<std::uint8_t[], Free> bytes;
     std::size_t size;
     std::uint8_t* data() const { return bytes.get(); }
@@ -67,27 +70,33 @@ struct AlignedBytes {
 struct Pictures {
     explicit Pictures(const Case& c)
         : src(4 * static_cast<std::size_t>(c.src.width) * c.src.height),
-          dst(4 * static_cast<std::size_t>(c.dst.width) * c.dst.height) {
+          dst(4 * static_cast<std::size_t>(c.dst.width) * c.dst.height)
+    {
         std::mt19937 random(42);
-        for (std::size_t k = 0; k < src.size; ++k) src.data()[k] = static_cast<std::uint8_t>(random());
+        for (std::size_t k = 0; k < src.size; ++k)
+            src.data()[k] = static_cast<std::uint8_t>(random());
         std::fill(dst.data(), dst.data() + dst.size, std::uint8_t{0});
     }
     AlignedBytes src;
     AlignedBytes dst;
 };
 
-void setRate(benchmark::State& state, const Case& c) {
+void setRate(benchmark::State& state, const Case& c)
+{
     state.counters["MP/s"] = benchmark::Counter(static_cast<double>(c.dst.width) * c.dst.height / 1e6,
                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// This library, as its picture scaler uses it: size queries, initialiser and resize on every call; the caller's
-// memory is allocated once.
-void ours(benchmark::State& state, const Case& c, bool nearest, const VT::ImageResize::detail::KernelSet* kernels) {
+// This library, as its picture scaler uses it: size queries, initialiser and resize on every call; the
+// caller's memory is allocated once.
+void ours(benchmark::State& state, const Case& c, bool nearest,
+          const VT::ImageResize::detail::KernelSet* kernels)
+{
     Pictures p(c);
     std::int32_t specSize = 0;
     std::int32_t initSize = 0;
-    getSpecSize(c.src, c.dst, nearest ? Interpolation::nearest : Interpolation::linear, 0, &specSize, &initSize);
+    getSpecSize(c.src, c.dst, nearest ? Interpolation::nearest : Interpolation::linear, 0, &specSize,
+                &initSize);
     AlignedBytes spec(static_cast<std::size_t>(specSize));
     if (nearest)
         initNearest(c.src, c.dst, spec.data());
@@ -97,53 +106,62 @@ void ours(benchmark::State& state, const Case& c, bool nearest, const VT::ImageR
     getBufferSize(spec.data(), c.dst, 4, &bufferSize);
     AlignedBytes buffer(static_cast<std::size_t>(bufferSize));
     for (auto _ : state) {
-        getSpecSize(c.src, c.dst, nearest ? Interpolation::nearest : Interpolation::linear, 0, &specSize, &initSize);
+        getSpecSize(c.src, c.dst, nearest ? Interpolation::nearest : Interpolation::linear, 0, &specSize,
+                    &initSize);
         Status status;
         if (nearest) {
             initNearest(c.src, c.dst, spec.data());
             getBufferSize(spec.data(), c.dst, 4, &bufferSize);
             status = VT::ImageResize::detail::resizeNearestWith(*kernels, p.src.data(), 4 * c.src.width,
-                                                                 p.dst.data(), 4 * c.dst.width, {0, 0}, c.dst,
-                                                                 spec.data(), buffer.data());
+                                                                p.dst.data(), 4 * c.dst.width, {0, 0}, c.dst,
+                                                                spec.data(), buffer.data());
         } else {
             initLinear(c.src, c.dst, spec.data());
             getBufferSize(spec.data(), c.dst, 4, &bufferSize);
             status = VT::ImageResize::detail::resizeLinearWith(*kernels, p.src.data(), 4 * c.src.width,
-                                                                p.dst.data(), 4 * c.dst.width, {0, 0}, c.dst,
-                                                                borderReplicate, spec.data(), buffer.data());
+                                                               p.dst.data(), 4 * c.dst.width, {0, 0}, c.dst,
+                                                               borderReplicate, spec.data(), buffer.data());
         }
-        if (status != Status::ok) state.SkipWithError("resize refused");
+        if (status != Status::ok)
+            state.SkipWithError("resize refused");
         benchmark::DoNotOptimize(p.dst.data());
         benchmark::ClobberMemory();
     }
     setRate(state, c);
 }
 
-void yuv(benchmark::State& state, const Case& c, bool nearest) {
+void yuv(benchmark::State& state, const Case& c, bool nearest)
+{
     Pictures p(c);
     for (auto _ : state) {
-        libyuv::ARGBScale(p.src.data(), 4 * c.src.width, c.src.width, c.src.height, p.dst.data(), 4 * c.dst.width,
-                          c.dst.width, c.dst.height, nearest ? libyuv::kFilterNone : libyuv::kFilterBilinear);
+        libyuv::ARGBScale(p.src.data(), 4 * c.src.width, c.src.width, c.src.height, p.dst.data(),
+                          4 * c.dst.width, c.dst.width, c.dst.height,
+                          nearest ? libyuv::kFilterNone : libyuv::kFilterBilinear);
         benchmark::DoNotOptimize(p.dst.data());
         benchmark::ClobberMemory();
     }
     setRate(state, c);
 }
 
-void pixmanResize(benchmark::State& state, const Case& c, bool nearest) {
+void pixmanResize(benchmark::State& state, const Case& c, bool nearest)
+{
     Pictures p(c);
-    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, c.src.width, c.src.height,
-                                                   reinterpret_cast<std::uint32_t*>(p.src.data()), 4 * c.src.width);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, c.dst.width, c.dst.height,
-                                                   reinterpret_cast<std::uint32_t*>(p.dst.data()), 4 * c.dst.width);
+    pixman_image_t* src =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, c.src.width, c.src.height,
+                                 reinterpret_cast<std::uint32_t*>(p.src.data()), 4 * c.src.width);
+    pixman_image_t* dst =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, c.dst.width, c.dst.height,
+                                 reinterpret_cast<std::uint32_t*>(p.dst.data()), 4 * c.dst.width);
     pixman_transform_t transform;
-    pixman_transform_init_scale(&transform, pixman_double_to_fixed(static_cast<double>(c.src.width) / c.dst.width),
+    pixman_transform_init_scale(&transform,
+                                pixman_double_to_fixed(static_cast<double>(c.src.width) / c.dst.width),
                                 pixman_double_to_fixed(static_cast<double>(c.src.height) / c.dst.height));
     pixman_image_set_transform(src, &transform);
     pixman_image_set_filter(src, nearest ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR, nullptr, 0);
     pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
     for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, c.dst.width, c.dst.height);
+        pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, c.dst.width,
+                                 c.dst.height);
         benchmark::DoNotOptimize(p.dst.data());
         benchmark::ClobberMemory();
     }
@@ -152,7 +170,8 @@ void pixmanResize(benchmark::State& state, const Case& c, bool nearest) {
     setRate(state, c);
 }
 
-void opencv(benchmark::State& state, const Case& c, bool nearest) {
+void opencv(benchmark::State& state, const Case& c, bool nearest)
+{
     Pictures p(c);
     const cv::Mat src(c.src.height, c.src.width, CV_8UC4, p.src.data());
     cv::Mat dst(c.dst.height, c.dst.width, CV_8UC4, p.dst.data());
@@ -166,26 +185,34 @@ void opencv(benchmark::State& state, const Case& c, bool nearest) {
 
 // Collects every run's rate for the closing table, laid out in the order the benchmarks were registered.
 class TableReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     TableReporter(std::vector<std::string> rows, std::vector<std::string> columns)
-        : rows_(std::move(rows)), columns_(std::move(columns)) {}
+        : rows_(std::move(rows)), columns_(std::move(columns))
+    {
+    }
 
-    void ReportRuns(const std::vector<Run>& runs) override {
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const auto rate = run.counters.find("MP/s");
-            if (rate == run.counters.end() || run.error_occurred) continue;
+            if (rate == run.counters.end() || run.error_occurred)
+                continue;
             // With repetitions, the table shows their median.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
             const std::string name = run.run_name.str();
             const auto slash = name.rfind('/');
             results_[name.substr(0, slash)][name.substr(slash + 1)] = rate->second.value;
         }
     }
-    void Finalize() override {
+    void Finalize() override
+    {
         ConsoleReporter::Finalize();
-        std::printf("\nMegapixels of destination per second (single thread; median of repetitions)\n%-34s", "case");
-        for (const std::string& column : columns_) std::printf(" %9s", column.c_str());
+        std::printf("\nMegapixels of destination per second (single thread; median of repetitions)\n%-34s",
+                    "case");
+        for (const std::string& column : columns_)
+            std::printf(" %9s", column.c_str());
         std::printf("\n");
         for (const std::string& row : rows_) {
             std::printf("%-34s", row.c_str());
@@ -200,27 +227,31 @@ public:
         }
     }
 
-private:
+  private:
     std::vector<std::string> rows_;
     std::vector<std::string> columns_;
     std::map<std::string, std::map<std::string, double>> results_;
 };
 
-bool levelRunnable(int level) {
+bool levelRunnable(int level)
+{
     using namespace VT::ImageResize::detail;
     const VT::ImageResize::CpuFeatures mask = featureMask(hardwareProbe());
     return (mask & levelRequirements(level)) == levelRequirements(level);
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     cv::setNumThreads(1);
     std::vector<std::string> rows;
     std::vector<std::string> columns = {"scalar"};
     for (int level = 0; level < VT::ImageResize::detail::levelCount; ++level)
-        if (levelRunnable(level)) columns.push_back("level" + std::to_string(level));
-    for (const char* peer : {"libyuv", "pixman", "opencv"}) columns.emplace_back(peer);
+        if (levelRunnable(level))
+            columns.push_back("level" + std::to_string(level));
+    for (const char* peer : {"libyuv", "pixman", "opencv"})
+        columns.emplace_back(peer);
     for (const Case& c : cases()) {
         for (bool nearest : {true, false}) {
             rows.push_back(c.name + (nearest ? "/nearest" : "/bilinear"));
@@ -228,9 +259,10 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark((prefix + "scalar").c_str(), ours, c, nearest,
                                          &VT::ImageResize::detail::scalarKernels);
             for (int level = 0; level < VT::ImageResize::detail::levelCount; ++level) {
-                if (!levelRunnable(level)) continue;
-                benchmark::RegisterBenchmark((prefix + "level" + std::to_string(level)).c_str(), ours, c, nearest,
-                                             &VT::ImageResize::detail::kernelsForLevel(level));
+                if (!levelRunnable(level))
+                    continue;
+                benchmark::RegisterBenchmark((prefix + "level" + std::to_string(level)).c_str(), ours, c,
+                                             nearest, &VT::ImageResize::detail::kernelsForLevel(level));
             }
             benchmark::RegisterBenchmark((prefix + "libyuv").c_str(), yuv, c, nearest);
             benchmark::RegisterBenchmark((prefix + "pixman").c_str(), pixmanResize, c, nearest);
@@ -238,7 +270,8 @@ int main(int argc, char** argv) {
         }
     }
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     TableReporter reporter(rows, columns);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

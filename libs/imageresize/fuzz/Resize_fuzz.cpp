@@ -12,6 +12,7 @@
 #include "common/Dispatch.h"
 #include "common/Kernels.h"
 #include "common/Resize.h"
+#include "common/Tables.h"
 #include "vt/imageresize/ImageResize.h"
 
 using namespace VT::ImageResize;
@@ -19,35 +20,41 @@ using namespace VT::ImageResize;
 namespace {
 
 class Input {
-public:
+  public:
     Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
     std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
-    std::int32_t word() {
+    std::int32_t word()
+    {
         std::uint32_t v = 0;
-        for (int k = 0; k < 4; ++k) v = (v << 8) | byte();
+        for (int k = 0; k < 4; ++k)
+            v = (v << 8) | byte();
         return static_cast<std::int32_t>(v);
     }
 
-private:
+  private:
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t at_ = 0;
 };
 
 // Memory of exactly `size` bytes, so the sanitizer sees any access past a reported size.
-std::unique_ptr<std::uint8_t[]> exact(std::int32_t size) {
+std::unique_ptr<std::uint8_t[]> exact(std::int32_t size)
+{
     auto p = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(std::max(size, 1)));
     std::memset(p.get(), 0x5A, static_cast<std::size_t>(std::max(size, 1)));
     return p;
 }
 
-void check(bool condition) {
-    if (!condition) std::abort();
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     Input in(data, size);
     const bool linear = (in.byte() & 1) != 0;
     const Interpolation interpolation = linear ? Interpolation::linear : Interpolation::nearest;
@@ -59,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::int32_t spec = -1;
         std::int32_t init = -1;
         const Status status = getSpecSize(src, dst, Interpolation{in.word()}, in.byte() & 1, &spec, &init);
-        if (status == Status::ok || status == Status::antialiasingIgnored) check(spec > 0 && init > 0);
+        if (status == Status::ok || status == Status::antialiasingIgnored)
+            check(spec > 0 && init > 0);
     }
 
     // Small pictures that are really resized.
@@ -67,14 +75,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Size dst{1 + in.byte() % 120, 1 + in.byte() % 60};
     std::int32_t specSize = 0;
     std::int32_t initSize = 0;
-    if (getSpecSize(src, dst, interpolation, 0, &specSize, &initSize) != Status::ok) return 0;
+    if (getSpecSize(src, dst, interpolation, 0, &specSize, &initSize) != Status::ok)
+        return 0;
     auto spec = exact(specSize);
     const Status init = linear ? initLinear(src, dst, spec.get()) : initNearest(src, dst, spec.get());
-    if (init != Status::ok) return 0;
+    if (init != Status::ok)
+        return 0;
     const Size window{static_cast<std::int32_t>(in.byte()) - 8, static_cast<std::int32_t>(in.byte()) - 8};
     std::int32_t bufferSize = 0;
     const Status sized = getBufferSize(spec.get(), window, 4, &bufferSize);
-    if (sized != Status::ok && sized != Status::windowCut) return 0;
+    if (sized != Status::ok && sized != Status::windowCut)
+        return 0;
     auto buffer = exact(bufferSize);
     const Point offset{static_cast<std::int32_t>(in.byte()) - 4, static_cast<std::int32_t>(in.byte()) - 4};
     const BorderType border = static_cast<BorderType>(in.byte());
@@ -82,14 +93,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The source with a one-pixel margin for border types that read beyond it; src designates the pixel under
     // the window's corner, as the caller computes it.
     const ResizeSpec& record = *resizeSpecIn(spec.get());
-    const Point base{offset.x < 0 ? 0 : detail::windowBase(record.horizontal.srcReduced, record.horizontal.dstReduced,
-                                                           offset.x),
-                     offset.y < 0 ? 0 : detail::windowBase(record.vertical.srcReduced, record.vertical.dstReduced,
-                                                           offset.y)};
+    const Point base{
+        offset.x < 0
+            ? 0
+            : detail::windowBase(record.horizontal.srcReduced, record.horizontal.dstReduced, offset.x),
+        offset.y < 0 ? 0
+                     : detail::windowBase(record.vertical.srcReduced, record.vertical.dstReduced, offset.y)};
     const std::int32_t margin = border == borderReplicate ? 0 : 1;
     const std::int32_t srcStride = 4 * (src.width + 2 * margin);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(srcStride) * (src.height + 2 * margin));
-    for (std::size_t k = 0; k < pixels.size(); ++k) pixels[k] = static_cast<std::uint8_t>(in.byte() ^ (k * 37));
+    for (std::size_t k = 0; k < pixels.size(); ++k)
+        pixels[k] = static_cast<std::uint8_t>(in.byte() ^ (k * 37));
     const std::uint8_t* s = pixels.data() + (base.y + margin) * srcStride + 4 * (base.x + margin);
 
     const std::int32_t dstStride = 4 * dst.width;
@@ -99,13 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The window, cut to the record, must fit the destination; offsets outside are refused before use.
         return linear ? detail::resizeLinearWith(kernels, s, srcStride, d, dstStride, offset, window, border,
                                                  spec.get(), buffer.get())
-                      : detail::resizeNearestWith(kernels, s, srcStride, d, dstStride, offset, window, spec.get(),
-                                                  buffer.get());
+                      : detail::resizeNearestWith(kernels, s, srcStride, d, dstStride, offset, window,
+                                                  spec.get(), buffer.get());
     };
     const Status want = run(detail::scalarKernels, expected);
     for (int level = 0; level < detail::levelCount; ++level) {
         const CpuFeatures needed = detail::levelRequirements(level);
-        if ((detail::featureMask(detail::hardwareProbe()) & needed) != needed) continue;
+        if ((detail::featureMask(detail::hardwareProbe()) & needed) != needed)
+            continue;
         std::vector<std::uint8_t> actual(expected.size(), 0xA5);
         check(run(detail::kernelsForLevel(level), actual) == want);
         check(actual == expected);

@@ -3,7 +3,9 @@
 
 #include <cstring>
 #include <map>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "common/CpuProbe.h"
 #include "common/Dispatch.h"
@@ -17,9 +19,10 @@ using detail::CpuidRegisters;
 enum Reg { eax, ebx, ecx, edx };
 
 class FakeCpu final : public detail::CpuProbe {
-public:
+  public:
     explicit FakeCpu(const char* vendor = "GenuineIntel", std::uint32_t maxLeaf = 7,
-                     std::uint32_t maxExtended = 0x80000001u) {
+                     std::uint32_t maxExtended = 0x80000001u)
+    {
         CpuidRegisters& l0 = leaves_[{0, 0}];
         l0.eax = maxLeaf;
         std::memcpy(&l0.ebx, vendor, 4);
@@ -28,35 +31,41 @@ public:
         leaves_[{0x80000000u, 0}].eax = maxExtended;
     }
 
-    FakeCpu& set(std::uint32_t leaf, Reg reg, int bit, std::uint32_t subleaf = 0) {
+    FakeCpu& set(std::uint32_t leaf, Reg reg, int bit, std::uint32_t subleaf = 0)
+    {
         CpuidRegisters& r = leaves_[{leaf, subleaf}];
         std::uint32_t* regs[] = {&r.eax, &r.ebx, &r.ecx, &r.edx};
         *regs[reg] |= 1u << bit;
         return *this;
     }
-    FakeCpu& put(std::uint32_t leaf, std::uint32_t subleaf, CpuidRegisters r) {
+    FakeCpu& put(std::uint32_t leaf, std::uint32_t subleaf, CpuidRegisters r)
+    {
         leaves_[{leaf, subleaf}] = r;
         return *this;
     }
     // OSXSAVE, AVX, and the operating system saving the SSE and AVX state.
-    FakeCpu& avxEnabled() {
+    FakeCpu& avxEnabled()
+    {
         set(1, ecx, 27).set(1, ecx, 28);
         xcr0 = 0x7;
         return *this;
     }
-    FakeCpu& sse42Processor() {
+    FakeCpu& sse42Processor()
+    {
         set(1, edx, 23).set(1, edx, 25).set(1, edx, 26).set(1, ecx, 0).set(1, ecx, 9).set(1, ecx, 19);
         return set(1, ecx, 20);
     }
     FakeCpu& avx2Group() { return set(1, ecx, 12).set(7, ebx, 5).set(7, ebx, 3).set(7, ebx, 8); }
 
     bool hasCpuid() const override { return cpuidPresent; }
-    CpuidRegisters cpuid(std::uint32_t leaf, std::uint32_t subleaf) const override {
+    CpuidRegisters cpuid(std::uint32_t leaf, std::uint32_t subleaf) const override
+    {
         queried.emplace(leaf, subleaf);
         const auto it = leaves_.find({leaf, subleaf});
         return it == leaves_.end() ? CpuidRegisters{} : it->second;
     }
-    std::uint64_t xgetbv(std::uint32_t index) const override {
+    std::uint64_t xgetbv(std::uint32_t index) const override
+    {
         ++xgetbvCalls;
         return index == 0 ? xcr0 : 0;
     }
@@ -66,7 +75,7 @@ public:
     mutable int xgetbvCalls = 0;
     mutable std::multimap<std::uint32_t, std::uint32_t> queried;
 
-private:
+  private:
     std::map<std::pair<std::uint32_t, std::uint32_t>, CpuidRegisters> leaves_;
 };
 
@@ -77,27 +86,35 @@ struct SingleBit {
     CpuFeatures feature;
 };
 
-TEST(FeatureMask, EachIdentificationBitMapsToItsFeature) {
+TEST(FeatureMask, EachIdentificationBitMapsToItsFeature)
+{
     const SingleBit cases[] = {
-        {1, edx, 23, cpu::mmx},       {1, edx, 25, cpu::sse},          {1, edx, 26, cpu::sse2},
-        {1, ecx, 0, cpu::sse3},       {1, ecx, 9, cpu::ssse3},         {1, ecx, 22, cpu::movbe},
-        {1, ecx, 19, cpu::sse41},     {1, ecx, 20, cpu::sse42},        {1, ecx, 28, cpu::avx},
-        {1, ecx, 25, cpu::aes},       {1, ecx, 1, cpu::pclmulqdq},     {1, ecx, 30, cpu::rdrand},
-        {1, ecx, 29, cpu::f16c},      {7, ebx, 19, cpu::adx},          {7, ebx, 18, cpu::rdseed},
-        {0x80000001u, ecx, 8, cpu::prefetchw},                         {7, ebx, 29, cpu::sha},
-        {7, ebx, 16, cpu::avx512f},   {7, ebx, 28, cpu::avx512cd},     {7, ebx, 27, cpu::avx512er},
-        {7, ebx, 26, cpu::avx512pf},  {7, ebx, 30, cpu::avx512bw},     {7, ebx, 17, cpu::avx512dq},
-        {7, ebx, 31, cpu::avx512vl},  {7, ecx, 1, cpu::avx512vbmi},    {7, ebx, 14, cpu::mpx},
-        {7, edx, 3, cpu::avx512_4fmaps}, {7, edx, 2, cpu::avx512_4vnniw}, {7, ebx, 21, cpu::avx512ifma},
+        {1, edx, 23, cpu::mmx},          {1, edx, 25, cpu::sse},
+        {1, edx, 26, cpu::sse2},         {1, ecx, 0, cpu::sse3},
+        {1, ecx, 9, cpu::ssse3},         {1, ecx, 22, cpu::movbe},
+        {1, ecx, 19, cpu::sse41},        {1, ecx, 20, cpu::sse42},
+        {1, ecx, 28, cpu::avx},          {1, ecx, 25, cpu::aes},
+        {1, ecx, 1, cpu::pclmulqdq},     {1, ecx, 30, cpu::rdrand},
+        {1, ecx, 29, cpu::f16c},         {7, ebx, 19, cpu::adx},
+        {7, ebx, 18, cpu::rdseed},       {0x80000001u, ecx, 8, cpu::prefetchw},
+        {7, ebx, 29, cpu::sha},          {7, ebx, 16, cpu::avx512f},
+        {7, ebx, 28, cpu::avx512cd},     {7, ebx, 27, cpu::avx512er},
+        {7, ebx, 26, cpu::avx512pf},     {7, ebx, 30, cpu::avx512bw},
+        {7, ebx, 17, cpu::avx512dq},     {7, ebx, 31, cpu::avx512vl},
+        {7, ecx, 1, cpu::avx512vbmi},    {7, ebx, 14, cpu::mpx},
+        {7, edx, 3, cpu::avx512_4fmaps}, {7, edx, 2, cpu::avx512_4vnniw},
+        {7, ebx, 21, cpu::avx512ifma},
     };
     for (const SingleBit& c : cases) {
         FakeCpu cpu;
         cpu.set(c.leaf, c.reg, c.bit);
-        EXPECT_EQ(detail::featureMask(cpu), c.feature) << "leaf " << std::hex << c.leaf << " bit " << std::dec << c.bit;
+        EXPECT_EQ(detail::featureMask(cpu), c.feature)
+            << "leaf " << std::hex << c.leaf << " bit " << std::dec << c.bit;
     }
 }
 
-TEST(FeatureMask, ExtendedStateIsReadOnlyWhenTheSystemEnablesIt) {
+TEST(FeatureMask, ExtendedStateIsReadOnlyWhenTheSystemEnablesIt)
+{
     FakeCpu withoutOsxsave;
     withoutOsxsave.set(1, ecx, 28);
     withoutOsxsave.xcr0 = 0xE7;
@@ -118,7 +135,8 @@ TEST(FeatureMask, ExtendedStateIsReadOnlyWhenTheSystemEnablesIt) {
     EXPECT_EQ(detail::featureMask(avx512State), cpu::avx | cpu::avxOsSupport | cpu::avx512OsSupport);
 }
 
-TEST(FeatureMask, Avx2GroupNeedsAllFourFeatures) {
+TEST(FeatureMask, Avx2GroupNeedsAllFourFeatures)
+{
     FakeCpu all;
     all.avx2Group();
     EXPECT_EQ(detail::featureMask(all), cpu::avx2Group);
@@ -127,7 +145,8 @@ TEST(FeatureMask, Avx2GroupNeedsAllFourFeatures) {
         FakeCpu partial;
         partial.set(1, ecx, 12);
         for (const auto& [r, b] : parts)
-            if (b != bit) partial.set(7, r, b);
+            if (b != bit)
+                partial.set(7, r, b);
         EXPECT_EQ(detail::featureMask(partial) & cpu::avx2Group, 0u) << "without leaf 7 EBX bit " << bit;
     }
     FakeCpu withoutFma;
@@ -135,7 +154,8 @@ TEST(FeatureMask, Avx2GroupNeedsAllFourFeatures) {
     EXPECT_EQ(detail::featureMask(withoutFma), 0u);
 }
 
-TEST(FeatureMask, LeavesBeyondTheReportedMaximumAreNotRead) {
+TEST(FeatureMask, LeavesBeyondTheReportedMaximumAreNotRead)
+{
     FakeCpu old("GenuineIntel", 6, 0x80000000u);
     old.avx2Group().set(0x80000001u, ecx, 8);
     EXPECT_EQ(detail::featureMask(old), 0u);
@@ -143,7 +163,8 @@ TEST(FeatureMask, LeavesBeyondTheReportedMaximumAreNotRead) {
     EXPECT_EQ(old.queried.count(0x80000001u), 0u);
 }
 
-TEST(FeatureMask, ProcessorSignature) {
+TEST(FeatureMask, ProcessorSignature)
+{
     FakeCpu signature;
     signature.put(1, 0, {0x00010B11, 0, 0, 0});
     EXPECT_EQ(detail::featureMask(signature), cpu::familyB1);
@@ -161,11 +182,12 @@ struct SelectCase {
     CpuFeatures active;
 };
 
-constexpr CpuFeatures sse42Set = 0xDF;  // MMX to SSE4.2 without MOVBE
+constexpr CpuFeatures sse42Set = 0xDF; // MMX to SSE4.2 without MOVBE
 constexpr CpuFeatures avxSet = sse42Set | cpu::avx | cpu::avxOsSupport;
 constexpr CpuFeatures avx2Set = avxSet | cpu::avx2Group;
 
-TEST(SelectLevel, RulesAndStatuses) {
+TEST(SelectLevel, RulesAndStatuses)
+{
     const SelectCase cases[] = {
         {"AVX2 group", avx2Set, avx2Set, 4, Status::ok, avx2Set},
         {"AVX", avxSet, avxSet, 3, Status::ok, avxSet},
@@ -178,13 +200,14 @@ TEST(SelectLevel, RulesAndStatuses) {
         {"SSE", 0x3, 0x3, 0, Status::ok, 0x3},
         {"nothing", 0x0, 0x0, 0, Status::noCpuFeatures, 0x1},
         {"MMX only", 0x1, 0x1, 0, Status::noCpuFeatures, 0x1},
-        {"AVX without system support", sse42Set | cpu::avx, sse42Set | cpu::avx, 2, Status::featureUnavailable,
-         sse42Set},
+        {"AVX without system support", sse42Set | cpu::avx, sse42Set | cpu::avx, 2,
+         Status::featureUnavailable, sse42Set},
         {"AVX2 group without system support", sse42Set | cpu::avx | cpu::avx2Group,
          sse42Set | cpu::avx | cpu::avx2Group, 2, Status::featureUnavailable, sse42Set},
-        {"AVX-512 without system support", avx2Set | cpu::avx512f | cpu::avx512cd | cpu::avx512er | cpu::avx512pf,
-         avx2Set | cpu::avx512f | cpu::avx512cd | cpu::avx512er | cpu::avx512pf, 4, Status::featureUnavailable,
-         avx2Set},
+        {"AVX-512 without system support",
+         avx2Set | cpu::avx512f | cpu::avx512cd | cpu::avx512er | cpu::avx512pf,
+         avx2Set | cpu::avx512f | cpu::avx512cd | cpu::avx512er | cpu::avx512pf, 4,
+         Status::featureUnavailable, avx2Set},
         {"AVX-512 server", 0x73081DF | cpu::avxOsSupport | cpu::avx512OsSupport,
          0x73081DF | cpu::avxOsSupport | cpu::avx512OsSupport, 4, Status::ok,
          0x73081DF | cpu::avxOsSupport | cpu::avx512OsSupport},
@@ -193,7 +216,8 @@ TEST(SelectLevel, RulesAndStatuses) {
          0xF081DF | cpu::avxOsSupport | cpu::avx512OsSupport},
         {"request beyond the processor", sse42Set, sse42Set | cpu::aes, 2, Status::featureUnavailable,
          sse42Set | cpu::aes},
-        {"unknown bits", sse42Set, sse42Set | (1ull << 40), 2, Status::unknownFeature, sse42Set | (1ull << 40)},
+        {"unknown bits", sse42Set, sse42Set | (1ull << 40), 2, Status::unknownFeature,
+         sse42Set | (1ull << 40)},
         {"level bit without its base", sse42Set, cpu::sse42, 2, Status::missingRequiredFeatures, sse42Set},
         {"bits 32 and 33 stay active", avx2Set | cpu::avx512ifma, avx2Set | cpu::avx512ifma, 4, Status::ok,
          avx2Set | cpu::avx512ifma},
@@ -211,7 +235,8 @@ TEST(SelectLevel, RulesAndStatuses) {
     }
 }
 
-TEST(SelectLevel, ForcedRequestSkipsTheChecks) {
+TEST(SelectLevel, ForcedRequestSkipsTheChecks)
+{
     detail::DispatchState state;
     state.processor = sse42Set;
     state.processorKnown = true;
@@ -235,7 +260,8 @@ struct DispatchCase {
     Status status;
 };
 
-TEST(InitDispatch, ChoosesTheLevelOfTheProcessor) {
+TEST(InitDispatch, ChoosesTheLevelOfTheProcessor)
+{
     DispatchCase cases[] = {
         {"AVX without system support, SSE4.2", FakeCpu().sse42Processor().set(1, ecx, 28), -1, 2,
          Status::featureUnavailable},
@@ -255,7 +281,8 @@ TEST(InitDispatch, ChoosesTheLevelOfTheProcessor) {
     }
 }
 
-TEST(InitDispatch, WithoutIdentificationRunsLevelZero) {
+TEST(InitDispatch, WithoutIdentificationRunsLevelZero)
+{
     FakeCpu cpu;
     cpu.sse42Processor().avxEnabled().avx2Group();
     cpu.cpuidPresent = false;
@@ -270,7 +297,8 @@ TEST(InitDispatch, WithoutIdentificationRunsLevelZero) {
     EXPECT_EQ(mask, 0u);
 }
 
-TEST(InitDispatch, ProcessorMaskIsBuiltOnce) {
+TEST(InitDispatch, ProcessorMaskIsBuiltOnce)
+{
     FakeCpu cpu;
     cpu.sse42Processor().avxEnabled();
     detail::DispatchState state;
@@ -285,32 +313,56 @@ TEST(InitDispatch, ProcessorMaskIsBuiltOnce) {
     EXPECT_EQ(detail::getCpuFeatures(state, cpu, nullptr), Status::nullPointer);
 }
 
-TEST(LevelCap, ParsesOnlyALevelDigit) {
-    const std::pair<const char*, int> cases[] = {{nullptr, -1}, {"", -1}, {"0", 0}, {"3", 3}, {"4", 4},
+TEST(InitDispatch, ConcurrentFirstCallsAgree)
+{
+    detail::DispatchState state;
+    const detail::CpuProbe& probe = detail::hardwareProbe();
+    std::vector<int> levels(4, -1);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < levels.size(); ++t) {
+        threads.emplace_back([&state, &probe, &levels, t] {
+            detail::initDispatch(state, probe, -1);
+            levels[t] = state.level.load();
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (int level : levels)
+        EXPECT_EQ(level, levels[0]);
+    EXPECT_GE(levels[0], 0);
+}
+
+TEST(LevelCap, ParsesOnlyALevelDigit)
+{
+    const std::pair<const char*, int> cases[] = {{nullptr, -1}, {"", -1},   {"0", 0},   {"3", 3},  {"4", 4},
                                                  {"5", -1},     {"-1", -1}, {"2x", -1}, {" 2", -1}};
-    for (const auto& [text, cap] : cases) EXPECT_EQ(detail::parseLevelCap(text), cap) << (text ? text : "null");
+    for (const auto& [text, cap] : cases)
+        EXPECT_EQ(detail::parseLevelCap(text), cap) << (text ? text : "null");
 }
 
 // Leaf 4 sub-leaf registers of a cache: type in EAX, geometry in EBX and ECX.
-CpuidRegisters cacheLeaf(std::uint32_t type, std::uint32_t ways, std::uint32_t line, std::uint32_t sets) {
+CpuidRegisters cacheLeaf(std::uint32_t type, std::uint32_t ways, std::uint32_t line, std::uint32_t sets)
+{
     return {type, ((ways - 1) << 22) | (line - 1), sets - 1, 0};
 }
 
-TEST(CacheInfo, DeterministicLeafTakesTheLargestDataCache) {
+TEST(CacheInfo, DeterministicLeafTakesTheLargestDataCache)
+{
     FakeCpu cpu;
-    cpu.put(4, 0, cacheLeaf(1, 8, 64, 64))            // 32 KB data
-        .put(4, 1, cacheLeaf(2, 64, 64, 1024))        // 4 MB instruction cache: skipped
-        .put(4, 2, cacheLeaf(3, 8, 64, 2048))         // 1 MB unified
-        .put(4, 3, cacheLeaf(3, 16, 128, 1024))       // 2 MB unified, 128-byte lines
-        .put(4, 5, cacheLeaf(3, 16, 64, 65536));      // after the terminating sub-leaf: not read
+    cpu.put(4, 0, cacheLeaf(1, 8, 64, 64))       // 32 KB data
+        .put(4, 1, cacheLeaf(2, 64, 64, 1024))   // 4 MB instruction cache: skipped
+        .put(4, 2, cacheLeaf(3, 8, 64, 2048))    // 1 MB unified
+        .put(4, 3, cacheLeaf(3, 16, 128, 1024))  // 2 MB unified, 128-byte lines
+        .put(4, 5, cacheLeaf(3, 16, 64, 65536)); // after the terminating sub-leaf: not read
     const detail::CacheInfo info = detail::cacheInfo(cpu);
     EXPECT_EQ(info.status, Status::ok);
     EXPECT_EQ(info.size, 2 << 20);
     EXPECT_EQ(info.lineSize, 128);
-    EXPECT_EQ(cpu.queried.count(4), 5u);  // sub-leaves 0 to 4
+    EXPECT_EQ(cpu.queried.count(4), 5u); // sub-leaves 0 to 4
 }
 
-TEST(CacheInfo, DescriptorLeafTakesTheLargestListedCache) {
+TEST(CacheInfo, DescriptorLeafTakesTheLargestListedCache)
+{
     FakeCpu cpu("GenuineIntel", 2);
     // AL = 1; EBX holds 0xEC but is marked invalid; ECX lists an L1 (0x2C), 2 MB (0x7D) and 4 MB (0x49).
     cpu.put(2, 0, {0x00000001, 0x800000EC, 0x00497D2C, 0});
@@ -328,7 +380,8 @@ TEST(CacheInfo, DescriptorLeafTakesTheLargestListedCache) {
     EXPECT_EQ(detail::cacheInfo(onlyFirstLevel).status, Status::cacheUnknown);
 }
 
-TEST(CacheInfo, NeedsAnIdentifiableIntelProcessor) {
+TEST(CacheInfo, NeedsAnIdentifiableIntelProcessor)
+{
     FakeCpu amd("AuthenticAMD");
     amd.put(4, 0, cacheLeaf(1, 8, 64, 64));
     EXPECT_EQ(detail::cacheInfo(amd).status, Status::noCpuFeatures);
@@ -342,34 +395,42 @@ TEST(CacheInfo, NeedsAnIdentifiableIntelProcessor) {
     EXPECT_EQ(detail::cacheInfo(noDataCache).status, Status::cacheUnknown);
 }
 
-TEST(StreamingThreshold, FallsBackToTheExtendedCacheLeaf) {
+TEST(StreamingThreshold, FallsBackToTheExtendedCacheLeaf)
+{
     FakeCpu intel;
     intel.put(4, 0, cacheLeaf(3, 16, 64, 16384));
     EXPECT_EQ(detail::streamingThreshold(intel), 16 << 20);
     FakeCpu amd("AuthenticAMD", 0xD, 0x80000006u);
-    amd.put(0x80000006u, 0, {0, 0, 512u << 16, 64u << 18});  // 512 KB second level, 32 MB third level
+    amd.put(0x80000006u, 0, {0, 0, 512u << 16, 64u << 18}); // 512 KB second level, 32 MB third level
     EXPECT_EQ(detail::streamingThreshold(amd), 32 << 20);
     FakeCpu unknown("AuthenticAMD", 0xD, 0x80000001u);
     EXPECT_EQ(detail::streamingThreshold(unknown), 8 << 20);
 }
 
-TEST(ThisProcessor, FeatureMaskAgreesWithTheCompiler) {
+TEST(ThisProcessor, FeatureMaskAgreesWithTheCompiler)
+{
     CpuFeatures mask = 0;
     ASSERT_EQ(getCpuFeatures(&mask), Status::ok);
     __builtin_cpu_init();
     const std::pair<bool, CpuFeatures> expectations[] = {
-        {__builtin_cpu_supports("sse2") != 0, cpu::sse2},     {__builtin_cpu_supports("ssse3") != 0, cpu::ssse3},
-        {__builtin_cpu_supports("sse4.1") != 0, cpu::sse41},  {__builtin_cpu_supports("sse4.2") != 0, cpu::sse42},
-        {__builtin_cpu_supports("avx") != 0, cpu::avx},       {__builtin_cpu_supports("movbe") != 0, cpu::movbe},
-        {__builtin_cpu_supports("aes") != 0, cpu::aes},       {__builtin_cpu_supports("f16c") != 0, cpu::f16c},
+        {__builtin_cpu_supports("sse2") != 0, cpu::sse2},
+        {__builtin_cpu_supports("ssse3") != 0, cpu::ssse3},
+        {__builtin_cpu_supports("sse4.1") != 0, cpu::sse41},
+        {__builtin_cpu_supports("sse4.2") != 0, cpu::sse42},
+        {__builtin_cpu_supports("avx") != 0, cpu::avx},
+        {__builtin_cpu_supports("movbe") != 0, cpu::movbe},
+        {__builtin_cpu_supports("aes") != 0, cpu::aes},
+        {__builtin_cpu_supports("f16c") != 0, cpu::f16c},
     };
-    for (const auto& [present, feature] : expectations) EXPECT_EQ((mask & feature) != 0, present) << feature;
+    for (const auto& [present, feature] : expectations)
+        EXPECT_EQ((mask & feature) != 0, present) << feature;
     const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
                       __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
     EXPECT_EQ((mask & cpu::avx2Group) != 0, avx2);
 }
 
-TEST(ThisProcessor, PublicDispatcher) {
+TEST(ThisProcessor, PublicDispatcher)
+{
     EXPECT_EQ(getCpuFeatures(nullptr), Status::nullPointer);
     const int level = detail::ensureDispatch();
     EXPECT_GE(level, 0);
@@ -394,5 +455,5 @@ TEST(ThisProcessor, PublicDispatcher) {
     EXPECT_EQ(getCacheSize(nullptr), Status::nullPointer);
 }
 
-}  // namespace
-}  // namespace VT::ImageResize
+} // namespace
+} // namespace VT::ImageResize

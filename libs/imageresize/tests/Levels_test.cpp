@@ -1,5 +1,5 @@
-// Every level's kernels against the portable ones: random sizes, windows, strides, alignments and border types,
-// with guard bytes around the destination, and tiles that must assemble the whole picture.
+// Every level's kernels against the portable ones: random sizes, windows, strides, alignments and border
+// types, with guard bytes around the destination, and tiles that must assemble the whole picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,9 +17,11 @@ using testing::Picture;
 using testing::Resizer;
 
 class Levels : public ::testing::TestWithParam<int> {
-protected:
-    void SetUp() override {
-        if (!testing::levelRunnable(GetParam())) GTEST_SKIP() << "this processor lacks level " << GetParam();
+  protected:
+    void SetUp() override
+    {
+        if (!testing::levelRunnable(GetParam()))
+            GTEST_SKIP() << "this processor lacks level " << GetParam();
     }
     const detail::KernelSet& kernels() const { return detail::kernelsForLevel(GetParam()); }
 };
@@ -30,19 +32,21 @@ struct Case {
     Point offset;
     Size window;
     std::int32_t misalignment;
-    std::int32_t slack;  // spare bytes per destination row
+    std::int32_t slack; // spare bytes per destination row
     Streaming streaming;
 };
 
-std::string describe(const Case& c) {
-    return std::to_string(c.src.width) + "x" + std::to_string(c.src.height) + " -> " + std::to_string(c.dst.width) +
-           "x" + std::to_string(c.dst.height) + " window " + std::to_string(c.offset.x) + "," +
-           std::to_string(c.offset.y) + " " + std::to_string(c.window.width) + "x" +
-           std::to_string(c.window.height) + " slack " + std::to_string(c.slack) + " stream " +
-           std::to_string(static_cast<int>(c.streaming));
+std::string describe(const Case& c)
+{
+    return std::to_string(c.src.width) + "x" + std::to_string(c.src.height) + " -> " +
+           std::to_string(c.dst.width) + "x" + std::to_string(c.dst.height) + " window " +
+           std::to_string(c.offset.x) + "," + std::to_string(c.offset.y) + " " +
+           std::to_string(c.window.width) + "x" + std::to_string(c.window.height) + " slack " +
+           std::to_string(c.slack) + " stream " + std::to_string(static_cast<int>(c.streaming));
 }
 
-Case randomCase(std::mt19937& random, std::int32_t minSource) {
+Case randomCase(std::mt19937& random, std::int32_t minSource)
+{
     auto pick = [&random](std::int32_t lo, std::int32_t hi) {
         return std::uniform_int_distribution<std::int32_t>(lo, hi)(random);
     };
@@ -52,12 +56,15 @@ Case randomCase(std::mt19937& random, std::int32_t minSource) {
     c.src = {pick(minSource, maxWidth), pick(minSource, 24)};
     c.dst = {pick(1, maxWidth), pick(1, 24)};
     // Integer factors: odd ones put positions exactly on source pixels (weights 0).
-    if (pick(0, 4) == 0) c.dst = {c.src.width * pick(2, 5), c.src.height * pick(1, 3)};
+    if (pick(0, 4) == 0)
+        c.dst = {c.src.width * pick(2, 5), c.src.height * pick(1, 3)};
     if (pick(0, 4) == 0) {
         c.dst = {pick(1, maxWidth / 5), pick(1, 8)};
-        c.src = {std::max(minSource, c.dst.width * pick(1, 5)), std::max(minSource, c.dst.height * pick(1, 3))};
+        c.src = {std::max(minSource, c.dst.width * pick(1, 5)),
+                 std::max(minSource, c.dst.height * pick(1, 3))};
     }
-    c.offset = {pick(0, 3) == 0 ? 0 : pick(0, c.dst.width - 1), pick(0, 3) == 0 ? 0 : pick(0, c.dst.height - 1)};
+    c.offset = {pick(0, 3) == 0 ? 0 : pick(0, c.dst.width - 1),
+                pick(0, 3) == 0 ? 0 : pick(0, c.dst.height - 1)};
     c.window = {pick(1, c.dst.width - c.offset.x + 2), pick(1, c.dst.height - c.offset.y + 2)};
     c.misalignment = pick(0, 63);
     c.slack = 4 * pick(0, 9);
@@ -65,23 +72,27 @@ Case randomCase(std::mt19937& random, std::int32_t minSource) {
     return c;
 }
 
-Size cut(const Case& c) {
-    return {std::min(c.window.width, c.dst.width - c.offset.x), std::min(c.window.height, c.dst.height - c.offset.y)};
+Size cut(const Case& c)
+{
+    return {std::min(c.window.width, c.dst.width - c.offset.x),
+            std::min(c.window.height, c.dst.height - c.offset.y)};
 }
 
-TEST_P(Levels, NearestMatchesPortableKernels) {
+TEST_P(Levels, NearestMatchesPortableKernels)
+{
     std::mt19937 random(1000 + GetParam());
     for (int n = 0; n < 400; ++n) {
         const Case c = randomCase(random, 1);
         Resizer r = testing::makeResizer(Interpolation::nearest, c.src, c.dst, c.misalignment);
         ASSERT_EQ(r.initStatus, Status::ok) << describe(c);
-        Picture src(c.src.width, c.src.height);  // exact: any read past it is caught
+        Picture src(c.src.width, c.src.height); // exact: any read past it is caught
         src.fillRandom(random);
         Picture expected(c.dst.width, c.dst.height, 1, c.slack);
         Picture actual(c.dst.width, c.dst.height, 1, c.slack);
-        const Status want = testing::runNearest(detail::scalarKernels, r, src, expected, c.offset, c.window, c.offset,
-                                                Streaming::never);
-        const Status got = testing::runNearest(kernels(), r, src, actual, c.offset, c.window, c.offset, c.streaming);
+        const Status want = testing::runNearest(detail::scalarKernels, r, src, expected, c.offset, c.window,
+                                                c.offset, Streaming::never);
+        const Status got =
+            testing::runNearest(kernels(), r, src, actual, c.offset, c.window, c.offset, c.streaming);
         ASSERT_EQ(got, want) << describe(c);
         ASSERT_EQ(actual.bytes(), expected.bytes()) << describe(c);
         const Size w = cut(c);
@@ -103,7 +114,8 @@ constexpr BorderChoice borders[] = {
     {0xF1, true},
 };
 
-TEST_P(Levels, LinearMatchesPortableKernels) {
+TEST_P(Levels, LinearMatchesPortableKernels)
+{
     std::mt19937 random(2000 + GetParam());
     for (int n = 0; n < 400; ++n) {
         const Case c = randomCase(random, 2);
@@ -115,10 +127,10 @@ TEST_P(Levels, LinearMatchesPortableKernels) {
         src.fillRandom(random);
         Picture expected(c.dst.width, c.dst.height, 1, c.slack);
         Picture actual(c.dst.width, c.dst.height, 1, c.slack);
-        const Status want = testing::runLinear(detail::scalarKernels, r, src, expected, c.offset, c.window, b.border,
-                                               c.offset, Streaming::never);
-        const Status got =
-            testing::runLinear(kernels(), r, src, actual, c.offset, c.window, b.border, c.offset, c.streaming);
+        const Status want = testing::runLinear(detail::scalarKernels, r, src, expected, c.offset, c.window,
+                                               b.border, c.offset, Streaming::never);
+        const Status got = testing::runLinear(kernels(), r, src, actual, c.offset, c.window, b.border,
+                                              c.offset, c.streaming);
         ASSERT_EQ(got, want) << describe(c) << " border " << b.border;
         ASSERT_EQ(actual.bytes(), expected.bytes()) << describe(c) << " border " << b.border;
         const Size w = cut(c);
@@ -128,7 +140,8 @@ TEST_P(Levels, LinearMatchesPortableKernels) {
 
 // Odd enlargement factors put destination positions exactly on source pixels; the tables and every level
 // must agree there.
-TEST_P(Levels, ThreeTimesEnlargement) {
+TEST_P(Levels, ThreeTimesEnlargement)
+{
     std::mt19937 random(3000 + GetParam());
     const Size sizes[] = {{2, 2}, {7, 5}, {33, 17}, {101, 3}};
     for (const Size s : sizes) {
@@ -149,7 +162,8 @@ TEST_P(Levels, ThreeTimesEnlargement) {
                 for (BorderType border : {borderReplicate, borderInMemory}) {
                     testing::runLinear(detail::scalarKernels, r, src, expected, {0, 0}, d, border);
                     ASSERT_EQ(testing::runLinear(kernels(), r, src, actual, {0, 0}, d, border), Status::ok);
-                    ASSERT_EQ(actual.bytes(), expected.bytes()) << s.width << "x" << s.height << " border " << border;
+                    ASSERT_EQ(actual.bytes(), expected.bytes())
+                        << s.width << "x" << s.height << " border " << border;
                 }
             }
             ASSERT_EQ(actual.bytes(), expected.bytes()) << s.width << "x" << s.height;
@@ -158,7 +172,8 @@ TEST_P(Levels, ThreeTimesEnlargement) {
 }
 
 // Tiles must assemble exactly the picture that one call over the whole destination writes.
-TEST_P(Levels, TilesAssembleTheWholePicture) {
+TEST_P(Levels, TilesAssembleTheWholePicture)
+{
     std::mt19937 random(4000 + GetParam());
     for (int n = 0; n < 40; ++n) {
         auto pick = [&random](std::int32_t lo, std::int32_t hi) {
@@ -193,7 +208,8 @@ TEST_P(Levels, TilesAssembleTheWholePicture) {
 }
 
 // Pictures large enough for the vector loops to run long, with the stores that bypass the cache.
-TEST_P(Levels, LargePicturesWithStreamingStores) {
+TEST_P(Levels, LargePicturesWithStreamingStores)
+{
     std::mt19937 random(5000 + GetParam());
     const std::pair<Size, Size> cases[] = {
         {{300, 200}, {600, 400}}, {{384, 216}, {128, 72}}, {{300, 200}, {375, 250}}, {{22, 264}, {33, 396}}};
@@ -206,16 +222,17 @@ TEST_P(Levels, LargePicturesWithStreamingStores) {
             Picture actual(d.width, d.height, 1);
             if (interpolation == Interpolation::nearest) {
                 testing::runNearest(detail::scalarKernels, r, src, expected, {0, 0}, d);
-                ASSERT_EQ(testing::runNearest(kernels(), r, src, actual, {0, 0}, d, {0, 0}, Streaming::always),
-                          Status::ok);
+                ASSERT_EQ(
+                    testing::runNearest(kernels(), r, src, actual, {0, 0}, d, {0, 0}, Streaming::always),
+                    Status::ok);
             } else {
                 testing::runLinear(detail::scalarKernels, r, src, expected, {0, 0}, d, borderReplicate);
                 ASSERT_EQ(testing::runLinear(kernels(), r, src, actual, {0, 0}, d, borderReplicate, {0, 0},
                                              Streaming::always),
                           Status::ok);
             }
-            ASSERT_EQ(actual.bytes(), expected.bytes()) << s.width << "x" << s.height << " -> " << d.width << "x"
-                                                        << d.height;
+            ASSERT_EQ(actual.bytes(), expected.bytes())
+                << s.width << "x" << s.height << " -> " << d.width << "x" << d.height;
         }
     }
 }
@@ -223,5 +240,5 @@ TEST_P(Levels, LargePicturesWithStreamingStores) {
 INSTANTIATE_TEST_SUITE_P(AllLevels, Levels, ::testing::Range(0, detail::levelCount),
                          [](const auto& info) { return "level" + std::to_string(info.param); });
 
-}  // namespace
-}  // namespace VT::ImageResize
+} // namespace
+} // namespace VT::ImageResize

@@ -20,12 +20,13 @@ struct AxisCase {
     std::int32_t src;
     std::int32_t dst;
     std::vector<std::int32_t> indexes;
-    std::vector<std::uint16_t> weights;  // of the next pixel
+    std::vector<std::uint16_t> weights; // of the next pixel
     std::int32_t leading;
     std::int32_t trailing;
 };
 
-TEST(LinearTables, IndexesWeightsAndEdgeCounts) {
+TEST(LinearTables, IndexesWeightsAndEdgeCounts)
+{
     const AxisCase cases[] = {
         // p = -0.25, 0.25, 0.75, 1.25
         {"doubling", 2, 4, {-1, 0, 0, 1}, {12288, 4096, 12288, 4096}, 1, 1},
@@ -58,20 +59,24 @@ TEST(LinearTables, IndexesWeightsAndEdgeCounts) {
     }
 }
 
-void setChannels(Picture& p, std::int32_t x, std::int32_t y, std::array<std::uint8_t, 4> px) {
+void setChannels(Picture& p, std::int32_t x, std::int32_t y, std::array<std::uint8_t, 4> px)
+{
     std::memcpy(p.at(x, y), px.data(), 4);
 }
 
 using Grid = std::array<std::array<int, 4>, 4>;
 
-Grid channel(const Picture& p, int ch) {
+Grid channel(const Picture& p, int ch)
+{
     Grid g{};
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) g[y][x] = p.at(x, y)[ch];
+        for (int x = 0; x < 4; ++x)
+            g[y][x] = p.at(x, y)[ch];
     return g;
 }
 
-TEST(LinearResize, DoublingTwoByTwo) {
+TEST(LinearResize, DoublingTwoByTwo)
+{
     // Channel 0 ramps left to right, channel 1 top to bottom, channel 2 is flat and channel 3 lights only the
     // bottom-right pixel.
     Picture src(2, 2);
@@ -99,7 +104,8 @@ TEST(LinearResize, DoublingTwoByTwo) {
     EXPECT_TRUE(dst.onlyInsideChanged(0, 0, 4, 4));
 }
 
-TEST(LinearResize, SameSizeCopiesTheSource) {
+TEST(LinearResize, SameSizeCopiesTheSource)
+{
     std::mt19937 random(7);
     Picture src(9, 6);
     src.fillRandom(random);
@@ -111,7 +117,8 @@ TEST(LinearResize, SameSizeCopiesTheSource) {
     EXPECT_EQ(dst.bytes(), src.bytes());
 }
 
-TEST(LinearResize, InteriorHalfwayBetweenBlackAndWhite) {
+TEST(LinearResize, InteriorHalfwayBetweenBlackAndWhite)
+{
     // 4x2 -> 2x2: column 0 lies halfway between source columns 0 and 1 (8192 each), row 0 on source row 0.
     Picture src(4, 2);
     src.fill(0);
@@ -128,7 +135,8 @@ TEST(LinearResize, InteriorHalfwayBetweenBlackAndWhite) {
     EXPECT_EQ(dst.at(0, 0)[0], 128);
 }
 
-TEST(LinearResize, TopBandHalfwayBetweenBlackAndWhite) {
+TEST(LinearResize, TopBandHalfwayBetweenBlackAndWhite)
+{
     // 4x2 -> 2x4: the top row lies before source row 0, so it interpolates row 0 along the row only.
     Picture src(4, 2);
     src.fill(0);
@@ -143,9 +151,10 @@ TEST(LinearResize, TopBandHalfwayBetweenBlackAndWhite) {
     EXPECT_EQ(dst.at(0, 0)[0], 128);
 }
 
-TEST(LinearResize, EdgeRoundingCarriesOddQuotients) {
-    // Source 2 x 5 to 4 x 8193: destination row 1638 lies on source row 0 with lower weight 8191, and column 0
-    // is an edge column. Source column 0 holds 1 over 2, so v = 16384 + 8191 = 24575: an odd quotient whose
+TEST(LinearResize, EdgeRoundingCarriesOddQuotients)
+{
+    // Source 2 x 5 to 4 x 8193: destination row 1638 lies on source row 0 with lower weight 8191, and column
+    // 0 is an edge column. Source column 0 holds 1 over 2, so v = 16384 + 8191 = 24575: an odd quotient whose
     // rounding carries, R(v) = (24575 + 8193) >> 14 = 2 (plain rounding would give 1).
     Picture src(2, 5);
     src.fill(0);
@@ -163,13 +172,16 @@ TEST(LinearResize, EdgeRoundingCarriesOddQuotients) {
 
 // 2x2 black source inside a white margin, doubled: which border sides read the margin.
 class BorderTypes : public ::testing::Test {
-protected:
-    void SetUp() override {
+  protected:
+    void SetUp() override
+    {
         src.fill(255);
         for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 2; ++x) setChannels(src, x, y, {0, 0, 0, 0});
+            for (int x = 0; x < 2; ++x)
+                setChannels(src, x, y, {0, 0, 0, 0});
     }
-    Status run(BorderType border) {
+    Status run(BorderType border)
+    {
         dst.fill(testing::guardByte);
         return resizeLinear8u4(src.at(0, 0), src.stride(), dst.at(0, 0), dst.stride(), {0, 0}, {4, 4}, border,
                                nullptr, r.spec.data(), r.buffer.data());
@@ -179,13 +191,15 @@ protected:
     Resizer r = testing::makeResizer(Interpolation::linear, {2, 2}, {4, 4});
 };
 
-TEST_F(BorderTypes, ReplicateNeverReadsTheMargin) {
+TEST_F(BorderTypes, ReplicateNeverReadsTheMargin)
+{
     ASSERT_EQ(run(borderReplicate), Status::ok);
     const Grid black{};
     EXPECT_EQ(channel(dst, 0), black);
 }
 
-TEST_F(BorderTypes, InMemoryFiltersTheWholeWindow) {
+TEST_F(BorderTypes, InMemoryFiltersTheWholeWindow)
+{
     ASSERT_EQ(run(borderInMemory), Status::ok);
     // Corner: H(row -1) = 16320, H(row 0) = (4096 * 255 + 128) >> 8 = 4080,
     // out = (12288 * 4080 + 4096 * 16320 + 2^19) >> 20 = 112.
@@ -194,7 +208,8 @@ TEST_F(BorderTypes, InMemoryFiltersTheWholeWindow) {
     EXPECT_TRUE(dst.onlyInsideChanged(0, 0, 4, 4));
 }
 
-TEST_F(BorderTypes, TopInMemory) {
+TEST_F(BorderTypes, TopInMemory)
+{
     ASSERT_EQ(run(borderReplicate | borderInMemTop), Status::ok);
     // Row 0 blends the margin row above with weight 4096: 64 in the interior and, through source columns 0
     // and 1, in the edge columns; the other sides still replicate the black source.
@@ -202,7 +217,8 @@ TEST_F(BorderTypes, TopInMemory) {
     EXPECT_EQ(channel(dst, 0), expected);
 }
 
-TEST_F(BorderTypes, EachSideInMemory) {
+TEST_F(BorderTypes, EachSideInMemory)
+{
     ASSERT_EQ(run(borderReplicate | borderInMemLeft | borderInMemBottom), Status::ok);
     const Grid expected{{{0, 0, 0, 0}, {64, 0, 0, 0}, {64, 0, 0, 0}, {112, 64, 64, 64}}};
     EXPECT_EQ(channel(dst, 0), expected);
@@ -211,7 +227,8 @@ TEST_F(BorderTypes, EachSideInMemory) {
     EXPECT_EQ(channel(dst, 0), right);
 }
 
-TEST_F(BorderTypes, UnsupportedTypesAreRefusedFirst) {
+TEST_F(BorderTypes, UnsupportedTypesAreRefusedFirst)
+{
     for (BorderType border : {0, 0x10, 0x12, 0x1F, 0x100, 0x101, -1, -15}) {
         EXPECT_EQ(resizeLinear8u4(nullptr, 0, nullptr, 0, {0, 0}, {0, 0}, border, nullptr, nullptr, nullptr),
                   Status::unsupportedBorder)
@@ -221,7 +238,8 @@ TEST_F(BorderTypes, UnsupportedTypesAreRefusedFirst) {
     EXPECT_EQ(run(0xF1), Status::ok);
 }
 
-TEST(LinearResize, ChecksInOrder) {
+TEST(LinearResize, ChecksInOrder)
+{
     Picture src(4, 4);
     Resizer r = testing::makeResizer(Interpolation::linear, {4, 4}, {2, 2});
     Resizer nearest = testing::makeResizer(Interpolation::nearest, {4, 4}, {2, 2});
@@ -232,7 +250,8 @@ TEST(LinearResize, ChecksInOrder) {
     const std::int32_t ds = dst.stride();
     void* spec = r.spec.data();
     void* buffer = r.buffer.data();
-    EXPECT_EQ(resizeLinear8u4(nullptr, ss, d, ds, {0, 0}, {0, 2}, 1, nullptr, spec, buffer), Status::nullPointer);
+    EXPECT_EQ(resizeLinear8u4(nullptr, ss, d, ds, {0, 0}, {0, 2}, 1, nullptr, spec, buffer),
+              Status::nullPointer);
     EXPECT_EQ(resizeLinear8u4(s, ss, d, ds, {0, 0}, {2, 2}, 1, nullptr, spec, nullptr), Status::nullPointer);
     EXPECT_EQ(resizeLinear8u4(s, ss, d, ds, {0, 0}, {2, 0}, 1, nullptr, spec, buffer), Status::nothingToDo);
     EXPECT_EQ(resizeLinear8u4(s, ss, d, ds, {0, 0}, {-2, 2}, 1, nullptr, spec, buffer), Status::sizeError);
@@ -243,5 +262,5 @@ TEST(LinearResize, ChecksInOrder) {
     EXPECT_TRUE(dst.onlyInsideChanged(0, 0, 2, 2));
 }
 
-}  // namespace
-}  // namespace VT::ImageResize
+} // namespace
+} // namespace VT::ImageResize

@@ -20,37 +20,43 @@ struct IndexCase {
 };
 
 // Each case is checked on columns (n x 1 pictures) and on rows (1 x n).
-TEST(NearestTables, IndexesOnBothAxes) {
+TEST(NearestTables, IndexesOnBothAxes)
+{
     const IndexCase cases[] = {
-        {2, 4, {0, 0, 1, 1}},              // trunc(0.25), trunc(0.75), trunc(1.25), trunc(1.75)
-        {4, 2, {0, 2}},                    // 1.0 and 3.0 lie on pixel borders: the pixel before is taken
-        {5, 5, {0, 1, 2, 3, 4}},           // same size
-        {3, 2, {0, 2}},                    // 0.75 and 2.25
-        {2, 6, {0, 0, 0, 1, 1, 1}},        // 3x enlargement
-        {9, 3, {1, 4, 7}},                 // 1.5, 4.5, 7.5
-        {6, 4, {0, 2, 3, 5}},              // 0.75, 2.25, 3.75, 5.25
+        {2, 4, {0, 0, 1, 1}},       // trunc(0.25), trunc(0.75), trunc(1.25), trunc(1.75)
+        {4, 2, {0, 2}},             // 1.0 and 3.0 lie on pixel borders: the pixel before is taken
+        {5, 5, {0, 1, 2, 3, 4}},    // same size
+        {3, 2, {0, 2}},             // 0.75 and 2.25
+        {2, 6, {0, 0, 0, 1, 1, 1}}, // 3x enlargement
+        {9, 3, {1, 4, 7}},          // 1.5, 4.5, 7.5
+        {6, 4, {0, 2, 3, 5}},       // 0.75, 2.25, 3.75, 5.25
     };
     for (const IndexCase& c : cases) {
         Memory columns(4 * 1024, 3);
         ASSERT_EQ(initNearest({c.src, 1}, {c.dst, 1}, columns.data()), Status::ok);
         const ResizeSpecAxis& h = resizeSpecIn(columns.data())->horizontal;
-        EXPECT_EQ(std::vector<std::int32_t>(h.indexes, h.indexes + c.dst), c.indexes) << c.src << " -> " << c.dst;
+        EXPECT_EQ(std::vector<std::int32_t>(h.indexes, h.indexes + c.dst), c.indexes)
+            << c.src << " -> " << c.dst;
         Memory rows(4 * 1024, 11);
         ASSERT_EQ(initNearest({1, c.src}, {1, c.dst}, rows.data()), Status::ok);
         const ResizeSpecAxis& v = resizeSpecIn(rows.data())->vertical;
-        EXPECT_EQ(std::vector<std::int32_t>(v.indexes, v.indexes + c.dst), c.indexes) << c.src << " -> " << c.dst;
+        EXPECT_EQ(std::vector<std::int32_t>(v.indexes, v.indexes + c.dst), c.indexes)
+            << c.src << " -> " << c.dst;
     }
 }
 
-TEST(NearestTables, SameSizeIsIdentityForLargeSizes) {
+TEST(NearestTables, SameSizeIsIdentityForLargeSizes)
+{
     const std::int32_t n = 5000;
     testing::Resizer r = testing::makeResizer(Interpolation::nearest, {n, n}, {n, n});
     ASSERT_EQ(r.initStatus, Status::ok);
-    for (std::int32_t i = 0; i < n; ++i) ASSERT_EQ(r.record().horizontal.indexes[i], i);
+    for (std::int32_t i = 0; i < n; ++i)
+        ASSERT_EQ(r.record().horizontal.indexes[i], i);
 }
 
 // A picture whose pixel (x, y) holds x, y, 7 and 200, so every copy shows where it came from.
-Picture labelled(std::int32_t w, std::int32_t h) {
+Picture labelled(std::int32_t w, std::int32_t h)
+{
     Picture p(w, h);
     for (std::int32_t y = 0; y < h; ++y)
         for (std::int32_t x = 0; x < w; ++x) {
@@ -60,7 +66,8 @@ Picture labelled(std::int32_t w, std::int32_t h) {
     return p;
 }
 
-void expectPixel(const Picture& p, std::int32_t x, std::int32_t y, std::int32_t sx, std::int32_t sy) {
+void expectPixel(const Picture& p, std::int32_t x, std::int32_t y, std::int32_t sx, std::int32_t sy)
+{
     const std::uint8_t* px = p.at(x, y);
     EXPECT_EQ(px[0], sx) << "at " << x << "," << y;
     EXPECT_EQ(px[1], sy) << "at " << x << "," << y;
@@ -68,7 +75,8 @@ void expectPixel(const Picture& p, std::int32_t x, std::int32_t y, std::int32_t 
     EXPECT_EQ(px[3], 200);
 }
 
-TEST(NearestResize, EveryPixelCopiesItsIndexedSource) {
+TEST(NearestResize, EveryPixelCopiesItsIndexedSource)
+{
     const Picture src = labelled(3, 2);
     testing::Resizer r = testing::makeResizer(Interpolation::nearest, {3, 2}, {7, 5}, 13);
     ASSERT_EQ(r.initStatus, Status::ok);
@@ -82,7 +90,8 @@ TEST(NearestResize, EveryPixelCopiesItsIndexedSource) {
     EXPECT_TRUE(dst.onlyInsideChanged(0, 0, 7, 5));
 }
 
-TEST(NearestResize, TileOfTheDestination) {
+TEST(NearestResize, TileOfTheDestination)
+{
     // 4x4 -> 2x2, window (1, 1, 1, 1): src designates source pixel (2, 2) and that pixel is copied.
     const Picture src = labelled(4, 4);
     testing::Resizer r = testing::makeResizer(Interpolation::nearest, {4, 4}, {2, 2});
@@ -94,7 +103,8 @@ TEST(NearestResize, TileOfTheDestination) {
     EXPECT_TRUE(dst.onlyInsideChanged(0, 0, 1, 1));
 }
 
-TEST(NearestResize, LargerDestinationIsCutToTheRecord) {
+TEST(NearestResize, LargerDestinationIsCutToTheRecord)
+{
     const Picture src = labelled(4, 4);
     testing::Resizer r = testing::makeResizer(Interpolation::nearest, {4, 4}, {6, 6});
     // A window at (4, 2) asking for 5 x 9 pixels gets the 2 x 4 that remain.
@@ -107,20 +117,22 @@ TEST(NearestResize, LargerDestinationIsCutToTheRecord) {
     expectPixel(dst, 5, 5, 3, 3);
 }
 
-TEST(NearestResize, OffsetOutsideTheDestinationWritesNothing) {
+TEST(NearestResize, OffsetOutsideTheDestinationWritesNothing)
+{
     const Picture src = labelled(4, 4);
     testing::Resizer r = testing::makeResizer(Interpolation::nearest, {4, 4}, {2, 2});
     Picture dst(2, 2, 1);
     const Point outside[] = {{2, 0}, {0, 2}, {-1, 0}, {0, -1}};
     for (const Point& p : outside) {
-        EXPECT_EQ(resizeNearest8u4(src.at(0, 0), src.stride(), dst.at(0, 0), dst.stride(), p, {1, 1}, r.spec.data(),
-                                   r.buffer.data()),
+        EXPECT_EQ(resizeNearest8u4(src.at(0, 0), src.stride(), dst.at(0, 0), dst.stride(), p, {1, 1},
+                                   r.spec.data(), r.buffer.data()),
                   Status::offsetOutside);
     }
     EXPECT_TRUE(dst.onlyInsideChanged(0, 0, 0, 0));
 }
 
-TEST(NearestResize, ChecksInOrder) {
+TEST(NearestResize, ChecksInOrder)
+{
     const Picture src = labelled(4, 4);
     testing::Resizer r = testing::makeResizer(Interpolation::nearest, {4, 4}, {2, 2});
     testing::Resizer linear = testing::makeResizer(Interpolation::linear, {4, 4}, {2, 2});
@@ -146,7 +158,8 @@ TEST(NearestResize, ChecksInOrder) {
     EXPECT_TRUE(dst.onlyInsideChanged(0, 0, 0, 0));
 }
 
-TEST(NearestResize, BottomUpSourceStep) {
+TEST(NearestResize, BottomUpSourceStep)
+{
     // A negative step walks the source upwards from its last row.
     const Picture src = labelled(5, 3);
     testing::Resizer r = testing::makeResizer(Interpolation::nearest, {5, 3}, {10, 6});
@@ -155,8 +168,9 @@ TEST(NearestResize, BottomUpSourceStep) {
                                r.spec.data(), r.buffer.data()),
               Status::ok);
     for (std::int32_t y = 0; y < 6; ++y)
-        for (std::int32_t x = 0; x < 10; ++x) expectPixel(dst, x, y, x / 2, 2 - y / 2);
+        for (std::int32_t x = 0; x < 10; ++x)
+            expectPixel(dst, x, y, x / 2, 2 - y / 2);
 }
 
-}  // namespace
-}  // namespace VT::ImageResize
+} // namespace
+} // namespace VT::ImageResize

@@ -14,10 +14,12 @@ namespace {
 using testing::Picture;
 using testing::Resizer;
 
-TEST(PublicDispatch, LevelIsTheBestRunnableUnderTheCap) {
+TEST(PublicDispatch, LevelIsTheBestRunnableUnderTheCap)
+{
     int best = 0;
     for (int level = 0; level < detail::levelCount; ++level)
-        if (testing::levelRunnable(level)) best = level;
+        if (testing::levelRunnable(level))
+            best = level;
     const int cap = detail::parseLevelCap(std::getenv(detail::levelCapVariable));
     const int expected = cap < 0 ? best : std::min(best, cap);
     // The first operation chooses the level.
@@ -30,9 +32,11 @@ TEST(PublicDispatch, LevelIsTheBestRunnableUnderTheCap) {
     EXPECT_TRUE(status == Status::ok || status == Status::notGenuineIntel) << static_cast<int>(status);
 }
 
-TEST(PublicDispatch, EntriesMatchThePortableKernels) {
+TEST(PublicDispatch, EntriesMatchThePortableKernels)
+{
     std::mt19937 random(99);
-    const std::pair<Size, Size> cases[] = {{{37, 21}, {111, 63}}, {{200, 120}, {67, 40}}, {{64, 48}, {80, 60}}};
+    const std::pair<Size, Size> cases[] = {
+        {{37, 21}, {111, 63}}, {{200, 120}, {67, 40}}, {{64, 48}, {80, 60}}};
     for (const auto& [s, d] : cases) {
         Picture src(s.width, s.height);
         src.fillRandom(random);
@@ -55,5 +59,5 @@ TEST(PublicDispatch, EntriesMatchThePortableKernels) {
     }
 }
 
-}  // namespace
-}  // namespace VT::ImageResize
+} // namespace
+} // namespace VT::ImageResize

@@ -8,7 +8,10 @@ namespace VT::ImageResize::detail {
 
 namespace {
 
-constexpr bool bit(std::uint32_t value, int n) { return ((value >> n) & 1u) != 0; }
+constexpr bool bit(std::uint32_t value, int n)
+{
+    return ((value >> n) & 1u) != 0;
+}
 
 // Leaf-2 cache descriptors of data or unified caches of 128 KB or more, largest first (sizes in KB).
 struct Descriptor {
@@ -26,14 +29,17 @@ constexpr std::array<Descriptor, 55> descriptors{{
     {0x82, 256},   {0x3A, 192},   {0x1D, 128},   {0x3B, 128},   {0x41, 128},   {0x79, 128},
 }};
 
-CacheInfo fromDeterministicLeaf(const CpuProbe& probe) {
+CacheInfo fromDeterministicLeaf(const CpuProbe& probe)
+{
     std::int64_t best = 0;
     std::int32_t line = 0;
     for (std::uint32_t sub = 0; sub < 32; ++sub) {
         const CpuidRegisters r = probe.cpuid(4, sub);
         const std::uint32_t type = r.eax & 0x1F;
-        if (type == 0) break;
-        if (type == 2) continue;  // instruction cache
+        if (type == 0)
+            break;
+        if (type == 2)
+            continue; // instruction cache
         const std::int64_t ways = (r.ebx >> 22) + 1;
         const std::int64_t partitions = ((r.ebx >> 12) & 0x3FF) + 1;
         const std::int64_t lineSize = (r.ebx & 0xFFF) + 1;
@@ -44,21 +50,26 @@ CacheInfo fromDeterministicLeaf(const CpuProbe& probe) {
             line = static_cast<std::int32_t>(lineSize);
         }
     }
-    if (best == 0) return {Status::cacheUnknown, 0, 0};
+    if (best == 0)
+        return {Status::cacheUnknown, 0, 0};
     return {Status::ok, static_cast<std::int32_t>(std::min<std::int64_t>(best, 0x7FFFFFFF)), line};
 }
 
-CacheInfo fromDescriptors(const CpuProbe& probe) {
+CacheInfo fromDescriptors(const CpuProbe& probe)
+{
     const CpuidRegisters r = probe.cpuid(2, 0);
-    if ((r.eax & 0xFF) != 1) return {Status::cacheUnknown, 0, 0};
+    if ((r.eax & 0xFF) != 1)
+        return {Status::cacheUnknown, 0, 0};
     std::array<std::uint8_t, 16> bytes{};
     std::size_t count = 0;
-    const std::uint32_t regs[4] = {r.eax & 0xFFFFFF00u, r.ebx, r.ecx, r.edx};  // AL is the repeat count
+    const std::uint32_t regs[4] = {r.eax & 0xFFFFFF00u, r.ebx, r.ecx, r.edx}; // AL is the repeat count
     for (std::uint32_t reg : regs) {
-        if (bit(reg, 31)) continue;  // register holds no descriptors
+        if (bit(reg, 31))
+            continue; // register holds no descriptors
         for (int b = 0; b < 4; ++b) {
             const auto value = static_cast<std::uint8_t>(reg >> (8 * b));
-            if (value != 0) bytes[count++] = value;
+            if (value != 0)
+                bytes[count++] = value;
         }
     }
     for (const Descriptor& d : descriptors) {
@@ -69,18 +80,21 @@ CacheInfo fromDescriptors(const CpuProbe& probe) {
     return {Status::cacheUnknown, 0, 0};
 }
 
-}  // namespace
+} // namespace
 
-CpuFeatures featureMask(const CpuProbe& probe) {
+CpuFeatures featureMask(const CpuProbe& probe)
+{
     const CpuidRegisters leaf0 = probe.cpuid(0, 0);
     const std::uint32_t maxLeaf = leaf0.eax;
-    if (maxLeaf < 1) return 0;
+    if (maxLeaf < 1)
+        return 0;
     const CpuidRegisters leaf1 = probe.cpuid(1, 0);
     const std::uint32_t c = leaf1.ecx;
     const std::uint32_t d = leaf1.edx;
     CpuFeatures mask = 0;
     auto set = [&mask](bool present, CpuFeatures feature) {
-        if (present) mask |= feature;
+        if (present)
+            mask |= feature;
     };
     set(bit(d, 23), cpu::mmx);
     set(bit(d, 25), cpu::sse);
@@ -124,11 +138,13 @@ CpuFeatures featureMask(const CpuProbe& probe) {
         set(bit(b, 21), cpu::avx512ifma);
     }
     const std::uint32_t maxExtended = probe.cpuid(0x80000000u, 0).eax;
-    if (maxExtended >= 0x80000001u) set(bit(probe.cpuid(0x80000001u, 0).ecx, 8), cpu::prefetchw);
+    if (maxExtended >= 0x80000001u)
+        set(bit(probe.cpuid(0x80000001u, 0).ecx, 8), cpu::prefetchw);
     return mask;
 }
 
-bool isGenuineIntel(const CpuProbe& probe) {
+bool isGenuineIntel(const CpuProbe& probe)
+{
     const CpuidRegisters r = probe.cpuid(0, 0);
     char vendor[12];
     std::memcpy(vendor, &r.ebx, 4);
@@ -137,26 +153,34 @@ bool isGenuineIntel(const CpuProbe& probe) {
     return std::memcmp(vendor, "GenuineIntel", 12) == 0;
 }
 
-CacheInfo cacheInfo(const CpuProbe& probe) {
-    if (!probe.hasCpuid()) return {Status::noCpuFeatures, 0, 0};
+CacheInfo cacheInfo(const CpuProbe& probe)
+{
+    if (!probe.hasCpuid())
+        return {Status::noCpuFeatures, 0, 0};
     const std::uint32_t maxLeaf = probe.cpuid(0, 0).eax;
-    if (maxLeaf <= 1 || !isGenuineIntel(probe)) return {Status::noCpuFeatures, 0, 0};
+    if (maxLeaf <= 1 || !isGenuineIntel(probe))
+        return {Status::noCpuFeatures, 0, 0};
     return maxLeaf > 3 ? fromDeterministicLeaf(probe) : fromDescriptors(probe);
 }
 
-std::int64_t streamingThreshold(const CpuProbe& probe) {
+std::int64_t streamingThreshold(const CpuProbe& probe)
+{
     constexpr std::int64_t fallback = 8 << 20;
     const CacheInfo info = cacheInfo(probe);
-    if (info.status == Status::ok && info.size > 0) return info.size;
-    if (!probe.hasCpuid()) return fallback;
+    if (info.status == Status::ok && info.size > 0)
+        return info.size;
+    if (!probe.hasCpuid())
+        return fallback;
     if (probe.cpuid(0x80000000u, 0).eax >= 0x80000006u) {
         const CpuidRegisters r = probe.cpuid(0x80000006u, 0);
         const std::int64_t level3 = std::int64_t{r.edx >> 18} * 512 * 1024;
         const std::int64_t level2 = std::int64_t{r.ecx >> 16} * 1024;
-        if (level3 > 0) return level3;
-        if (level2 > 0) return level2;
+        if (level3 > 0)
+            return level3;
+        if (level2 > 0)
+            return level2;
     }
     return fallback;
 }
 
-}  // namespace VT::ImageResize::detail
+} // namespace VT::ImageResize::detail

@@ -11,17 +11,20 @@ namespace detail {
 
 namespace {
 
-constexpr CpuFeatures unknownBits = 0x7FFFFFFC00000000ull;  // bits 34 to 62
-constexpr CpuFeatures knownBits = 0x3FFFFFFFFull;           // bits 0 to 33
+constexpr CpuFeatures unknownBits = 0x7FFFFFFC00000000ull; // bits 34 to 62
+constexpr CpuFeatures knownBits = 0x3FFFFFFFFull;          // bits 0 to 33
 constexpr CpuFeatures avxBits = cpu::avx | cpu::avx2Group;
-constexpr CpuFeatures avx512Bits = cpu::avx512f | cpu::avx512cd | cpu::avx512er | cpu::avx512pf | cpu::avx512bw |
-                                   cpu::avx512dq | cpu::avx512vl | cpu::avx512vbmi | cpu::avx512_4fmaps |
-                                   cpu::avx512_4vnniw;
+constexpr CpuFeatures avx512Bits = cpu::avx512f | cpu::avx512cd | cpu::avx512er | cpu::avx512pf |
+                                   cpu::avx512bw | cpu::avx512dq | cpu::avx512vl | cpu::avx512vbmi |
+                                   cpu::avx512_4fmaps | cpu::avx512_4vnniw;
 
-bool all(CpuFeatures mask, CpuFeatures bits) { return (mask & bits) == bits; }
+bool all(CpuFeatures mask, CpuFeatures bits)
+{
+    return (mask & bits) == bits;
+}
 
 struct Rule {
-    CpuFeatures when;  // all of these bits in the request
+    CpuFeatures when; // all of these bits in the request
     int level;
     CpuFeatures required;
 };
@@ -40,7 +43,8 @@ constexpr Rule rules[] = {
     {cpu::sse, 0, 0x3},
 };
 
-CpuFeatures processorMask(DispatchState& state, const CpuProbe& probe) {
+CpuFeatures processorMask(DispatchState& state, const CpuProbe& probe)
+{
     if (!state.processorKnown.load(std::memory_order_acquire)) {
         state.processor.store(probe.hasCpuid() ? featureMask(probe) : 0, std::memory_order_relaxed);
         state.processorKnown.store(true, std::memory_order_release);
@@ -48,31 +52,37 @@ CpuFeatures processorMask(DispatchState& state, const CpuProbe& probe) {
     return state.processor.load(std::memory_order_relaxed);
 }
 
-}  // namespace
+} // namespace
 
-DispatchState& processState() {
+DispatchState& processState()
+{
     static DispatchState state;
     return state;
 }
 
-int parseLevelCap(const char* value) {
-    if (value == nullptr || value[0] < '0' || value[0] > '4' || value[1] != '\0') return -1;
+int parseLevelCap(const char* value)
+{
+    if (value == nullptr || value[0] < '0' || value[0] > '4' || value[1] != '\0')
+        return -1;
     return value[0] - '0';
 }
 
-CpuFeatures levelRequirements(int level) {
+CpuFeatures levelRequirements(int level)
+{
     constexpr CpuFeatures perLevel[levelCount] = {
-        0,  // SSE2 belongs to every x86-64 processor
-        cpu::ssse3,
-        cpu::ssse3 | cpu::sse41,
-        cpu::ssse3 | cpu::sse41 | cpu::sse42 | cpu::avx | cpu::avxOsSupport,
-        cpu::ssse3 | cpu::sse41 | cpu::sse42 | cpu::avx | cpu::avxOsSupport | cpu::avx2Group,
+        0, // SSE2 belongs to every x86-64 processor
+        cpu::sse3 | cpu::ssse3,
+        cpu::sse3 | cpu::ssse3 | cpu::sse41,
+        cpu::sse3 | cpu::ssse3 | cpu::sse41 | cpu::sse42 | cpu::avx | cpu::avxOsSupport,
+        cpu::sse3 | cpu::ssse3 | cpu::sse41 | cpu::sse42 | cpu::avx | cpu::avxOsSupport | cpu::avx2Group,
     };
     return perLevel[std::clamp(level, 0, levelCount - 1)];
 }
 
-Status getCpuFeatures(DispatchState& state, const CpuProbe& probe, CpuFeatures* mask) {
-    if (mask == nullptr) return Status::nullPointer;
+Status getCpuFeatures(DispatchState& state, const CpuProbe& probe, CpuFeatures* mask)
+{
+    if (mask == nullptr)
+        return Status::nullPointer;
     if (!probe.hasCpuid()) {
         *mask = 0;
         return Status::noCpuFeatures;
@@ -81,8 +91,10 @@ Status getCpuFeatures(DispatchState& state, const CpuProbe& probe, CpuFeatures* 
     return Status::ok;
 }
 
-Status selectLevel(DispatchState& state, const CpuProbe& probe, CpuFeatures requested, std::int32_t* level) {
-    if (level == nullptr) return Status::nullPointer;
+Status selectLevel(DispatchState& state, const CpuProbe& probe, CpuFeatures requested, std::int32_t* level)
+{
+    if (level == nullptr)
+        return Status::nullPointer;
     Status status = Status::ok;
     CpuFeatures request = requested;
     if ((request & cpu::forceRequest) != 0) {
@@ -91,7 +103,8 @@ Status selectLevel(DispatchState& state, const CpuProbe& probe, CpuFeatures requ
         state.processorKnown.store(true, std::memory_order_release);
     } else {
         const CpuFeatures processor = processorMask(state, probe);
-        if ((request & unknownBits) != 0) status = Status::unknownFeature;
+        if ((request & unknownBits) != 0)
+            status = Status::unknownFeature;
         if ((request & avxBits) != 0 && (processor & cpu::avxOsSupport) == 0) {
             request &= ~avxBits;
             status = Status::featureUnavailable;
@@ -100,7 +113,8 @@ Status selectLevel(DispatchState& state, const CpuProbe& probe, CpuFeatures requ
             request &= ~avx512Bits;
             status = Status::featureUnavailable;
         }
-        if ((request & knownBits & ~processor) != 0) status = Status::featureUnavailable;
+        if ((request & knownBits & ~processor) != 0)
+            status = Status::featureUnavailable;
     }
 
     int chosen = 0;
@@ -116,13 +130,17 @@ Status selectLevel(DispatchState& state, const CpuProbe& probe, CpuFeatures requ
     }
     state.active.store(request | required, std::memory_order_relaxed);
     *level = chosen;
-    if (status != Status::ok) return status;
-    if (!matched) return Status::noCpuFeatures;
-    if (!all(request, required)) return Status::missingRequiredFeatures;
+    if (status != Status::ok)
+        return status;
+    if (!matched)
+        return Status::noCpuFeatures;
+    if (!all(request, required))
+        return Status::missingRequiredFeatures;
     return Status::ok;
 }
 
-Status initDispatch(DispatchState& state, const CpuProbe& probe, int levelCap) {
+Status initDispatch(DispatchState& state, const CpuProbe& probe, int levelCap)
+{
     if (!probe.hasCpuid()) {
         state.processor.store(0, std::memory_order_relaxed);
         state.processorKnown.store(true, std::memory_order_release);
@@ -134,14 +152,18 @@ Status initDispatch(DispatchState& state, const CpuProbe& probe, int levelCap) {
     std::int32_t level = 0;
     Status status = selectLevel(state, probe, processor, &level);
     // A level whose instructions the processor lacks would fault: step down to one it can run.
-    while (level > 0 && !all(processor, levelRequirements(level))) --level;
-    if (levelCap >= 0) level = std::min(level, levelCap);
+    while (level > 0 && !all(processor, levelRequirements(level)))
+        --level;
+    if (levelCap >= 0)
+        level = std::min(level, levelCap);
     state.level.store(level, std::memory_order_release);
-    if (!isGenuineIntel(probe)) status = Status::notGenuineIntel;
+    if (!isGenuineIntel(probe))
+        status = Status::notGenuineIntel;
     return status;
 }
 
-int ensureDispatch() {
+int ensureDispatch()
+{
     DispatchState& state = processState();
     int level = state.level.load(std::memory_order_acquire);
     if (level < 0) {
@@ -151,7 +173,8 @@ int ensureDispatch() {
     return level;
 }
 
-const KernelSet& kernelsForLevel(int level) {
+const KernelSet& kernelsForLevel(int level)
+{
     switch (level) {
     case 0:
         return level0Kernels;
@@ -166,61 +189,75 @@ const KernelSet& kernelsForLevel(int level) {
     }
 }
 
-const KernelSet& activeKernels() { return kernelsForLevel(ensureDispatch()); }
+const KernelSet& activeKernels()
+{
+    return kernelsForLevel(ensureDispatch());
+}
 
-std::int64_t processStreamingThreshold() {
+std::int64_t processStreamingThreshold()
+{
     static const std::int64_t threshold = streamingThreshold(hardwareProbe());
     return threshold;
 }
 
-}  // namespace detail
+} // namespace detail
 
-Status initDispatch() {
+Status initDispatch()
+{
     return detail::initDispatch(detail::processState(), detail::hardwareProbe(),
                                 detail::parseLevelCap(std::getenv(detail::levelCapVariable)));
 }
 
-Status getCpuFeatures(CpuFeatures* mask) {
+Status getCpuFeatures(CpuFeatures* mask)
+{
     detail::ensureDispatch();
     return detail::getCpuFeatures(detail::processState(), detail::hardwareProbe(), mask);
 }
 
-Status selectLevel(CpuFeatures requested, std::int32_t* level) {
+Status selectLevel(CpuFeatures requested, std::int32_t* level)
+{
     detail::ensureDispatch();
     return detail::selectLevel(detail::processState(), detail::hardwareProbe(), requested, level);
 }
 
-void setActiveFeatures(CpuFeatures mask) {
+void setActiveFeatures(CpuFeatures mask)
+{
     detail::ensureDispatch();
     detail::processState().active.store(mask, std::memory_order_relaxed);
 }
 
-bool hasFeatures(CpuFeatures mask) {
+bool hasFeatures(CpuFeatures mask)
+{
     detail::ensureDispatch();
     return (detail::processState().active.load(std::memory_order_relaxed) & mask) == mask;
 }
 
 namespace {
 
-const detail::CacheInfo& processCacheInfo() {
+const detail::CacheInfo& processCacheInfo()
+{
     static const detail::CacheInfo info = detail::cacheInfo(detail::hardwareProbe());
     return info;
 }
 
-}  // namespace
+} // namespace
 
-Status getCacheSize(std::int32_t* bytes) {
+Status getCacheSize(std::int32_t* bytes)
+{
     detail::ensureDispatch();
-    if (bytes == nullptr) return Status::nullPointer;
+    if (bytes == nullptr)
+        return Status::nullPointer;
     *bytes = processCacheInfo().size;
     return processCacheInfo().status;
 }
 
-Status getCacheLineSize(std::int32_t* bytes) {
+Status getCacheLineSize(std::int32_t* bytes)
+{
     detail::ensureDispatch();
-    if (bytes == nullptr) return Status::nullPointer;
+    if (bytes == nullptr)
+        return Status::nullPointer;
     *bytes = processCacheInfo().lineSize;
     return processCacheInfo().status;
 }
 
-}  // namespace VT::ImageResize
+} // namespace VT::ImageResize

@@ -12,12 +12,13 @@ namespace VT::ImageResize {
 namespace {
 
 // Rounds a Q14 edge value to 8 bits.
-inline std::uint8_t roundEdge(std::int32_t v) {
+inline std::uint8_t roundEdge(std::int32_t v)
+{
     return static_cast<std::uint8_t>((v + 8192 + ((v >> 14) & 1)) >> 14);
 }
 
 struct EdgeContext {
-    const std::uint8_t* src;  // source pixel (baseX, baseY)
+    const std::uint8_t* src; // source pixel (baseX, baseY)
     std::ptrdiff_t srcStep;
     std::uint8_t* dst;
     std::ptrdiff_t dstStep;
@@ -25,13 +26,17 @@ struct EdgeContext {
     const ResizeSpec* record;
 
     const std::uint8_t* sourceRow(std::int32_t row) const { return src + (row - window->baseY) * srcStep; }
-    std::ptrdiff_t columnByte(std::int32_t column) const { return std::ptrdiff_t{column - window->baseX} * 4; }
+    std::ptrdiff_t columnByte(std::int32_t column) const
+    {
+        return std::ptrdiff_t{column - window->baseX} * 4;
+    }
     std::uint8_t* destination(std::int32_t i, std::int32_t j) const { return dst + i * dstStep + 4 * j; }
 };
 
-// Window rows [rowBegin, rowEnd), all columns: source row `row` interpolated horizontally, taps clamped to the
-// source's first and last columns.
-void horizontalBand(const EdgeContext& c, std::int32_t rowBegin, std::int32_t rowEnd, std::int32_t row) {
+// Window rows [rowBegin, rowEnd), all columns: source row `row` interpolated horizontally, taps clamped to
+// the source's first and last columns.
+void horizontalBand(const EdgeContext& c, std::int32_t rowBegin, std::int32_t rowEnd, std::int32_t row)
+{
     const ResizeSpecAxis& axis = c.record->horizontal;
     const std::int32_t x = c.window->x;
     const std::int32_t lastColumn = axis.srcSize - 1;
@@ -41,14 +46,17 @@ void horizontalBand(const EdgeContext& c, std::int32_t rowBegin, std::int32_t ro
             const std::int32_t index = axis.indexes[x + j];
             std::int32_t a = index;
             std::int32_t b = index + 1;
-            if (index < 0) a = b = 0;
-            if (index >= lastColumn) a = b = lastColumn;
+            if (index < 0)
+                a = b = 0;
+            if (index >= lastColumn)
+                a = b = lastColumn;
             const std::int32_t w0 = axis.weights[2 * (x + j)];
             const std::int32_t w1 = axis.weights[2 * (x + j) + 1];
             const std::uint8_t* pa = s + c.columnByte(a);
             const std::uint8_t* pb = s + c.columnByte(b);
             std::uint8_t* d = c.destination(i, j);
-            for (int ch = 0; ch < 4; ++ch) d[ch] = roundEdge(w0 * pa[ch] + w1 * pb[ch]);
+            for (int ch = 0; ch < 4; ++ch)
+                d[ch] = roundEdge(w0 * pa[ch] + w1 * pb[ch]);
         }
     }
 }
@@ -56,7 +64,8 @@ void horizontalBand(const EdgeContext& c, std::int32_t rowBegin, std::int32_t ro
 // Window rows [rowBegin, rowEnd), columns [columnBegin, columnEnd): source column `column` interpolated
 // vertically.
 void verticalBand(const EdgeContext& c, std::int32_t rowBegin, std::int32_t rowEnd, std::int32_t columnBegin,
-                  std::int32_t columnEnd, std::int32_t column) {
+                  std::int32_t columnEnd, std::int32_t column)
+{
     const ResizeSpecAxis& axis = c.record->vertical;
     const std::int32_t y = c.window->y;
     for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
@@ -65,32 +74,39 @@ void verticalBand(const EdgeContext& c, std::int32_t rowBegin, std::int32_t rowE
         const std::uint8_t* p0 = c.sourceRow(y0) + c.columnByte(column);
         const std::uint8_t* p1 = p0 + c.srcStep;
         std::uint8_t pixel[4];
-        for (int ch = 0; ch < 4; ++ch) pixel[ch] = roundEdge(16384 * p0[ch] + (p1[ch] - p0[ch]) * wy);
-        for (std::int32_t j = columnBegin; j < columnEnd; ++j) std::copy(pixel, pixel + 4, c.destination(i, j));
+        for (int ch = 0; ch < 4; ++ch)
+            pixel[ch] = roundEdge(16384 * p0[ch] + (p1[ch] - p0[ch]) * wy);
+        for (std::int32_t j = columnBegin; j < columnEnd; ++j)
+            std::copy(pixel, pixel + 4, c.destination(i, j));
     }
 }
 
-bool borderSupported(BorderType border) {
+bool borderSupported(BorderType border)
+{
     return border >= 0 && border < 256 && (border == borderInMemory || (border & 0xF) == borderReplicate);
 }
 
-}  // namespace
+} // namespace
 
-Status initLinear(Size srcSize, Size dstSize, void* specMemory) {
+Status initLinear(Size srcSize, Size dstSize, void* specMemory)
+{
     detail::ensureDispatch();
-    if (specMemory == nullptr) return Status::nullPointer;
+    if (specMemory == nullptr)
+        return Status::nullPointer;
     if (srcSize.width == 0 || srcSize.height == 0 || dstSize.width == 0 || dstSize.height == 0)
         return Status::nothingToDo;
-    if (srcSize.width < 2 || srcSize.height < 2 || dstSize.width < 0 || dstSize.height < 0) return Status::sizeError;
-    if (detail::specBytes(dstSize, 2) < 0 || !detail::sourceWidthFits(srcSize.width)) return Status::sizeOverflow;
+    if (srcSize.width < 2 || srcSize.height < 2 || dstSize.width < 0 || dstSize.height < 0)
+        return Status::sizeError;
+    if (detail::specBytes(dstSize, 2) < 0 || !detail::sourceWidthFits(srcSize.width))
+        return Status::sizeOverflow;
 
     ResizeSpec* record = detail::writeHeader(specMemory, detail::kindLinear, srcSize, dstSize);
     ResizeSpecAxis& v = record->vertical;
     ResizeSpecAxis& h = record->horizontal;
-    const detail::EdgeCounts rows =
-        detail::linearTables(v.srcReduced, v.dstReduced, srcSize.height, dstSize.height, v.indexes, v.weights, 1);
-    const detail::EdgeCounts columns =
-        detail::linearTables(h.srcReduced, h.dstReduced, srcSize.width, dstSize.width, h.indexes, h.weights, 2);
+    const detail::EdgeCounts rows = detail::linearTables(v.srcReduced, v.dstReduced, srcSize.height,
+                                                         dstSize.height, v.indexes, v.weights, 1);
+    const detail::EdgeCounts columns = detail::linearTables(h.srcReduced, h.dstReduced, srcSize.width,
+                                                            dstSize.width, h.indexes, h.weights, 2);
     v.leading = rows.leading;
     v.trailing = rows.trailing;
     h.leading = columns.leading;
@@ -100,22 +116,27 @@ Status initLinear(Size srcSize, Size dstSize, void* specMemory) {
 
 Status resizeLinear8u4(const std::uint8_t* src, std::int32_t srcStep, std::uint8_t* dst, std::int32_t dstStep,
                        Point dstOffset, Size dstSize, BorderType border, const std::uint8_t* /*borderValue*/,
-                       const void* specMemory, void* buffer) {
+                       const void* specMemory, void* buffer)
+{
     const detail::KernelSet& kernels = detail::activeKernels();
-    return detail::resizeLinearWith(kernels, src, srcStep, dst, dstStep, dstOffset, dstSize, border, specMemory,
-                                    buffer);
+    return detail::resizeLinearWith(kernels, src, srcStep, dst, dstStep, dstOffset, dstSize, border,
+                                    specMemory, buffer);
 }
 
 namespace detail {
 
-Status resizeLinearWith(const KernelSet& kernels, const std::uint8_t* src, std::int32_t srcStep, std::uint8_t* dst,
-                        std::int32_t dstStep, Point dstOffset, Size dstSize, BorderType border,
-                        const void* specMemory, void* buffer, Streaming streaming) {
-    if (!borderSupported(border)) return Status::unsupportedBorder;
+Status resizeLinearWith(const KernelSet& kernels, const std::uint8_t* src, std::int32_t srcStep,
+                        std::uint8_t* dst, std::int32_t dstStep, Point dstOffset, Size dstSize,
+                        BorderType border, const void* specMemory, void* buffer, Streaming streaming)
+{
+    if (!borderSupported(border))
+        return Status::unsupportedBorder;
     const ResizeSpec* record = nullptr;
     Window window;
-    const Status status = prepareWindow(src, dst, specMemory, buffer, dstOffset, dstSize, kindLinear, record, window);
-    if (status != Status::ok) return status;
+    const Status status =
+        prepareWindow(src, dst, specMemory, buffer, dstOffset, dstSize, kindLinear, record, window);
+    if (status != Status::ok)
+        return status;
 
     const ResizeSpecAxis& v = record->vertical;
     const ResizeSpecAxis& hz = record->horizontal;
@@ -158,12 +179,13 @@ Status resizeLinearWith(const KernelSet& kernels, const std::uint8_t* src, std::
         job.rowWeights = v.weights + y;
         job.rowBuffers[0] = window.rowBuffers[0];
         job.rowBuffers[1] = window.rowBuffers[1];
-        job.stream = streamFor(streaming, touchedBytes(w, h, window.columnOffsets, window.rowOffsets, srcStep));
+        job.stream =
+            streamFor(streaming, touchedBytes(w, h, window.columnOffsets, window.rowOffsets, srcStep));
         kernels.linearInterior(job);
     }
     return window.cut ? Status::windowCut : Status::ok;
 }
 
-}  // namespace detail
+} // namespace detail
 
-}  // namespace VT::ImageResize
+} // namespace VT::ImageResize

@@ -9,13 +9,17 @@
 
 namespace VT::ImageResize {
 
-Status initNearest(Size srcSize, Size dstSize, void* specMemory) {
+Status initNearest(Size srcSize, Size dstSize, void* specMemory)
+{
     detail::ensureDispatch();
-    if (specMemory == nullptr) return Status::nullPointer;
+    if (specMemory == nullptr)
+        return Status::nullPointer;
     if (srcSize.width == 0 || srcSize.height == 0 || dstSize.width == 0 || dstSize.height == 0)
         return Status::nothingToDo;
-    if (srcSize.width < 0 || srcSize.height < 0 || dstSize.width < 0 || dstSize.height < 0) return Status::sizeError;
-    if (detail::specBytes(dstSize, 1) < 0 || !detail::sourceWidthFits(srcSize.width)) return Status::sizeOverflow;
+    if (srcSize.width < 0 || srcSize.height < 0 || dstSize.width < 0 || dstSize.height < 0)
+        return Status::sizeError;
+    if (detail::specBytes(dstSize, 1) < 0 || !detail::sourceWidthFits(srcSize.width))
+        return Status::sizeOverflow;
 
     ResizeSpec* record = detail::writeHeader(specMemory, detail::kindNearest, srcSize, dstSize);
     detail::nearestIndexes(record->vertical.srcReduced, record->vertical.dstReduced, dstSize.height,
@@ -25,35 +29,43 @@ Status initNearest(Size srcSize, Size dstSize, void* specMemory) {
     return Status::ok;
 }
 
-Status resizeNearest8u4(const std::uint8_t* src, std::int32_t srcStep, std::uint8_t* dst, std::int32_t dstStep,
-                        Point dstOffset, Size dstSize, const void* specMemory, void* buffer) {
+Status resizeNearest8u4(const std::uint8_t* src, std::int32_t srcStep, std::uint8_t* dst,
+                        std::int32_t dstStep, Point dstOffset, Size dstSize, const void* specMemory,
+                        void* buffer)
+{
     const detail::KernelSet& kernels = detail::activeKernels();
-    return detail::resizeNearestWith(kernels, src, srcStep, dst, dstStep, dstOffset, dstSize, specMemory, buffer);
+    return detail::resizeNearestWith(kernels, src, srcStep, dst, dstStep, dstOffset, dstSize, specMemory,
+                                     buffer);
 }
 
 namespace detail {
 
 std::int64_t touchedBytes(std::int32_t width, std::int32_t height, const std::int32_t* columnOffsets,
-                          const std::int32_t* rowOffsets, std::int32_t srcStep) {
+                          const std::int32_t* rowOffsets, std::int32_t srcStep)
+{
     const std::int64_t rows = std::int64_t{rowOffsets[height - 1]} - rowOffsets[0] + 1;
     const std::int64_t rowBytes = std::int64_t{columnOffsets[width - 1]} - columnOffsets[0] + 4;
     const std::int64_t spanned = (rows - 1) * std::llabs(srcStep) + rowBytes;
     return 4 * std::int64_t{width} * height + spanned;
 }
 
-bool streamFor(Streaming streaming, std::int64_t touched) {
-    if (streaming != Streaming::automatic) return streaming == Streaming::always;
+bool streamFor(Streaming streaming, std::int64_t touched)
+{
+    if (streaming != Streaming::automatic)
+        return streaming == Streaming::always;
     return touched >= processStreamingThreshold();
 }
 
-Status resizeNearestWith(const KernelSet& kernels, const std::uint8_t* src, std::int32_t srcStep, std::uint8_t* dst,
-                         std::int32_t dstStep, Point dstOffset, Size dstSize, const void* specMemory, void* buffer,
-                         Streaming streaming) {
+Status resizeNearestWith(const KernelSet& kernels, const std::uint8_t* src, std::int32_t srcStep,
+                         std::uint8_t* dst, std::int32_t dstStep, Point dstOffset, Size dstSize,
+                         const void* specMemory, void* buffer, Streaming streaming)
+{
     const ResizeSpec* record = nullptr;
     Window window;
     const Status status =
         prepareWindow(src, dst, specMemory, buffer, dstOffset, dstSize, kindNearest, record, window);
-    if (status != Status::ok) return status;
+    if (status != Status::ok)
+        return status;
 
     NearestJob job{};
     job.src = src;
@@ -64,12 +76,12 @@ Status resizeNearestWith(const KernelSet& kernels, const std::uint8_t* src, std:
     job.height = window.height;
     job.columnOffsets = window.columnOffsets;
     job.rowOffsets = window.rowOffsets;
-    job.stream = streamFor(
-        streaming, touchedBytes(window.width, window.height, window.columnOffsets, window.rowOffsets, srcStep));
+    job.stream = streamFor(streaming, touchedBytes(window.width, window.height, window.columnOffsets,
+                                                   window.rowOffsets, srcStep));
     kernels.nearest(job);
     return window.cut ? Status::windowCut : Status::ok;
 }
 
-}  // namespace detail
+} // namespace detail
 
-}  // namespace VT::ImageResize
+} // namespace VT::ImageResize

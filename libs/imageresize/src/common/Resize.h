@@ -12,13 +12,14 @@ namespace VT::ImageResize::detail {
 // Whether stores bypass the cache: by the bytes a call touches, or forced either way (tests).
 enum class Streaming { automatic, never, always };
 
-Status resizeNearestWith(const KernelSet& kernels, const std::uint8_t* src, std::int32_t srcStep, std::uint8_t* dst,
-                         std::int32_t dstStep, Point dstOffset, Size dstSize, const void* specMemory, void* buffer,
-                         Streaming streaming = Streaming::automatic);
+Status resizeNearestWith(const KernelSet& kernels, const std::uint8_t* src, std::int32_t srcStep,
+                         std::uint8_t* dst, std::int32_t dstStep, Point dstOffset, Size dstSize,
+                         const void* specMemory, void* buffer, Streaming streaming = Streaming::automatic);
 
-Status resizeLinearWith(const KernelSet& kernels, const std::uint8_t* src, std::int32_t srcStep, std::uint8_t* dst,
-                        std::int32_t dstStep, Point dstOffset, Size dstSize, BorderType border,
-                        const void* specMemory, void* buffer, Streaming streaming = Streaming::automatic);
+Status resizeLinearWith(const KernelSet& kernels, const std::uint8_t* src, std::int32_t srcStep,
+                        std::uint8_t* dst, std::int32_t dstStep, Point dstOffset, Size dstSize,
+                        BorderType border, const void* specMemory, void* buffer,
+                        Streaming streaming = Streaming::automatic);
 
 bool streamFor(Streaming streaming, std::int64_t touched);
 
@@ -26,4 +27,4 @@ bool streamFor(Streaming streaming, std::int64_t touched);
 std::int64_t touchedBytes(std::int32_t width, std::int32_t height, const std::int32_t* columnOffsets,
                           const std::int32_t* rowOffsets, std::int32_t srcStep);
 
-}  // namespace VT::ImageResize::detail
+} // namespace VT::ImageResize::detail

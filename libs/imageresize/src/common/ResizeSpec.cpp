@@ -12,16 +12,23 @@ namespace VT::ImageResize {
 
 namespace {
 
-constexpr std::int64_t sizeLimit = 0x7FFFFFFF;  // a size that reaches this does not fit
-constexpr std::int64_t headerBytes = 260;       // header, its alignment slack and spare words
+constexpr std::int64_t sizeLimit = 0x7FFFFFFF; // a size that reaches this does not fit
+constexpr std::int64_t headerBytes = 260;      // header, its alignment slack and spare words
 
 static_assert(sizeof(ResizeSpec) + 63 <= headerBytes, "the record header must fit the size reported for it");
 
-bool anyZero(Size a, Size b) { return a.width == 0 || a.height == 0 || b.width == 0 || b.height == 0; }
-bool anyNegative(Size a, Size b) { return a.width < 0 || a.height < 0 || b.width < 0 || b.height < 0; }
+bool anyZero(Size a, Size b)
+{
+    return a.width == 0 || a.height == 0 || b.width == 0 || b.height == 0;
+}
+bool anyNegative(Size a, Size b)
+{
+    return a.width < 0 || a.height < 0 || b.width < 0 || b.height < 0;
+}
 
 // Super-sampling: source pixels gathered per destination cycle along one axis.
-std::int64_t superSamplingTaps(std::int32_t src, std::int32_t dst) {
+std::int64_t superSamplingTaps(std::int32_t src, std::int32_t dst)
+{
     const std::int64_t g = std::gcd(src, dst);
     const std::int64_t s = src / g;
     const std::int64_t z = dst / g;
@@ -31,32 +38,39 @@ std::int64_t superSamplingTaps(std::int32_t src, std::int32_t dst) {
 }
 
 // A filter widened by the reduction ratio (antialiasing) holds taps x ceil(src / dst) taps per position.
-std::int64_t widenedTaps(std::int64_t taps, std::int32_t src, std::int32_t dst) {
+std::int64_t widenedTaps(std::int64_t taps, std::int32_t src, std::int32_t dst)
+{
     return taps * std::max<std::int64_t>(1, (static_cast<std::int64_t>(src) + dst - 1) / dst);
 }
 
-}  // namespace
+} // namespace
 
-ResizeSpec* resizeSpecIn(void* specMemory) {
+ResizeSpec* resizeSpecIn(void* specMemory)
+{
     return reinterpret_cast<ResizeSpec*>(detail::alignUp(specMemory, 64));
 }
 
-const ResizeSpec* resizeSpecIn(const void* specMemory) {
+const ResizeSpec* resizeSpecIn(const void* specMemory)
+{
     return resizeSpecIn(const_cast<void*>(specMemory));
 }
 
-Status getSpecSize(Size src, Size dst, Interpolation interpolation, std::int32_t antialiasing, std::int32_t* specSize,
-                   std::int32_t* initBufferSize) {
+Status getSpecSize(Size src, Size dst, Interpolation interpolation, std::int32_t antialiasing,
+                   std::int32_t* specSize, std::int32_t* initBufferSize)
+{
     detail::ensureDispatch();
     using detail::roundUp32;
-    if (specSize == nullptr || initBufferSize == nullptr) return Status::nullPointer;
-    if (anyZero(src, dst)) return Status::nothingToDo;
-    if (anyNegative(src, dst)) return Status::sizeError;
+    if (specSize == nullptr || initBufferSize == nullptr)
+        return Status::nullPointer;
+    if (anyZero(src, dst))
+        return Status::nothingToDo;
+    if (anyNegative(src, dst))
+        return Status::sizeError;
 
     const std::int64_t q = 4 * (roundUp32(dst.width) + roundUp32(dst.height));
     std::int64_t spec = 0;
     std::int64_t init = 64;
-    std::int64_t taps = 0;  // of the filters that antialiasing widens
+    std::int64_t taps = 0; // of the filters that antialiasing widens
     switch (interpolation) {
     case Interpolation::none:
         return Status::unsupportedMode;
@@ -64,12 +78,14 @@ Status getSpecSize(Size src, Size dst, Interpolation interpolation, std::int32_t
         spec = q + headerBytes;
         break;
     case Interpolation::linear:
-        if (src.width < 2 || src.height < 2) return Status::sizeError;
+        if (src.width < 2 || src.height < 2)
+            return Status::sizeError;
         spec = 2 * q + headerBytes;
         taps = 2;
         break;
     case Interpolation::cubic:
-        if (src.width < 4 || src.height < 4) return Status::sizeError;
+        if (src.width < 4 || src.height < 4)
+            return Status::sizeError;
         spec = q + headerBytes +
                4 * (((4 * std::int64_t{dst.width} + 127) & ~std::int64_t{31}) +
                     ((4 * std::int64_t{dst.height} + 127) & ~std::int64_t{31}));
@@ -77,7 +93,8 @@ Status getSpecSize(Size src, Size dst, Interpolation interpolation, std::int32_t
         taps = 4;
         break;
     case Interpolation::lanczos:
-        if (src.width < 4 || src.height < 4) return Status::sizeError;
+        if (src.width < 4 || src.height < 4)
+            return Status::sizeError;
         spec = q + headerBytes +
                4 * (((6 * std::int64_t{dst.width} + 191) & ~std::int64_t{31}) +
                     ((6 * std::int64_t{dst.height} + 191) & ~std::int64_t{31}));
@@ -85,7 +102,8 @@ Status getSpecSize(Size src, Size dst, Interpolation interpolation, std::int32_t
         taps = 6;
         break;
     case Interpolation::superSampling: {
-        if (dst.width > src.width || dst.height > src.height) return Status::sizeError;
+        if (dst.width > src.width || dst.height > src.height)
+            return Status::sizeError;
         const std::int64_t sx = superSamplingTaps(src.width, dst.width);
         const std::int64_t sy = superSamplingTaps(src.height, dst.height);
         spec = 4 * (sx + sy + roundUp32(sx) + roundUp32(sy)) + headerBytes;
@@ -106,29 +124,40 @@ Status getSpecSize(Size src, Size dst, Interpolation interpolation, std::int32_t
             init = q + 64;
         }
     }
-    if (spec >= sizeLimit || init >= sizeLimit) return Status::sizeOverflow;
+    if (spec >= sizeLimit || init >= sizeLimit)
+        return Status::sizeOverflow;
     *specSize = static_cast<std::int32_t>(spec);
     *initBufferSize = static_cast<std::int32_t>(init);
     return status;
 }
 
-Status getBufferSize(const void* specMemory, Size dstSize, std::int32_t channels, std::int32_t* bufferSize) {
+Status getBufferSize(const void* specMemory, Size dstSize, std::int32_t channels, std::int32_t* bufferSize)
+{
     detail::ensureDispatch();
     using detail::roundUp32;
-    if (specMemory == nullptr || bufferSize == nullptr) return Status::nullPointer;
-    if (dstSize.width == 0 || dstSize.height == 0) return Status::nothingToDo;
+    if (specMemory == nullptr || bufferSize == nullptr)
+        return Status::nullPointer;
+    if (dstSize.width == 0 || dstSize.height == 0)
+        return Status::nothingToDo;
     const ResizeSpec* record = resizeSpecIn(specMemory);
-    if (record->magic != resizeSpecMagic) return Status::badContext;
-    if (channels != 1 && channels != 3 && channels != 4) return Status::badChannels;
-    if (dstSize.width < 0 || dstSize.height < 0) return Status::sizeError;
-    if (record->kind == 0) return Status::unsupportedMode;
-    if (record->kind != detail::kindNearest && record->kind != detail::kindLinear) return Status::badContext;
+    if (record->magic != resizeSpecMagic)
+        return Status::badContext;
+    if (channels != 1 && channels != 3 && channels != 4)
+        return Status::badChannels;
+    if (dstSize.width < 0 || dstSize.height < 0)
+        return Status::sizeError;
+    if (record->kind == 0)
+        return Status::unsupportedMode;
+    if (record->kind != detail::kindNearest && record->kind != detail::kindLinear)
+        return Status::badContext;
 
     const std::int64_t w = std::min(dstSize.width, record->horizontal.dstSize);
     const std::int64_t h = std::min(dstSize.height, record->vertical.dstSize);
     std::int64_t size = roundUp32(4 * h) + roundUp32(4 * w) + 64;
-    if (record->rowBufferPairs != 0) size += 2 * std::int64_t{record->rowBufferPairs} * roundUp32(4 * channels * w);
-    if (size >= sizeLimit) return Status::sizeOverflow;
+    if (record->rowBufferPairs != 0)
+        size += 2 * std::int64_t{record->rowBufferPairs} * roundUp32(4 * channels * w);
+    if (size >= sizeLimit)
+        return Status::sizeOverflow;
     *bufferSize = static_cast<std::int32_t>(size);
     if (dstSize.width > record->horizontal.dstSize || dstSize.height > record->vertical.dstSize)
         return Status::windowCut;
@@ -137,14 +166,19 @@ Status getBufferSize(const void* specMemory, Size dstSize, std::int32_t channels
 
 namespace detail {
 
-std::int64_t specBytes(Size dst, int tableFactor) {
+std::int64_t specBytes(Size dst, int tableFactor)
+{
     const std::int64_t bytes = tableFactor * 4 * (roundUp32(dst.width) + roundUp32(dst.height)) + headerBytes;
     return bytes >= sizeLimit ? -1 : bytes;
 }
 
-bool sourceWidthFits(std::int32_t srcWidth) { return 4 * std::int64_t{srcWidth} < sizeLimit; }
+bool sourceWidthFits(std::int32_t srcWidth)
+{
+    return 4 * std::int64_t{srcWidth} < sizeLimit;
+}
 
-ResizeSpec* writeHeader(void* specMemory, std::int32_t kind, Size src, Size dst) {
+ResizeSpec* writeHeader(void* specMemory, std::int32_t kind, Size src, Size dst)
+{
     auto* record = new (resizeSpecIn(specMemory)) ResizeSpec{};
     const bool linear = kind == kindLinear;
     record->magic = resizeSpecMagic;
@@ -153,7 +187,8 @@ ResizeSpec* writeHeader(void* specMemory, std::int32_t kind, Size src, Size dst)
     record->reach = linear ? 1 : 0;
     record->rowBufferPairs = linear ? 1 : 0;
     record->antialiasing = 0;
-    for (auto& side : record->sides) side = linear ? 1 : 0;
+    for (auto& side : record->sides)
+        side = linear ? 1 : 0;
 
     auto axis = [](ResizeSpecAxis& a, std::int32_t s, std::int32_t d) {
         const std::int32_t g = std::gcd(s, d);
@@ -177,18 +212,27 @@ ResizeSpec* writeHeader(void* specMemory, std::int32_t kind, Size src, Size dst)
 }
 
 Status prepareWindow(const std::uint8_t* src, const std::uint8_t* dst, const void* specMemory, void* buffer,
-                     Point dstOffset, Size dstSize, std::int32_t kind, const ResizeSpec*& record, Window& window) {
-    if (src == nullptr || dst == nullptr || specMemory == nullptr || buffer == nullptr) return Status::nullPointer;
-    if (dstSize.width == 0 || dstSize.height == 0) return Status::nothingToDo;
+                     Point dstOffset, Size dstSize, std::int32_t kind, const ResizeSpec*& record,
+                     Window& window)
+{
+    if (src == nullptr || dst == nullptr || specMemory == nullptr || buffer == nullptr)
+        return Status::nullPointer;
+    if (dstSize.width == 0 || dstSize.height == 0)
+        return Status::nothingToDo;
     record = resizeSpecIn(specMemory);
-    if (record->magic != resizeSpecMagic) return Status::badContext;
-    if (dstSize.width < 0 || dstSize.height < 0) return Status::sizeError;
+    if (record->magic != resizeSpecMagic)
+        return Status::badContext;
+    if (dstSize.width < 0 || dstSize.height < 0)
+        return Status::sizeError;
     const ResizeSpecAxis& vertical = record->vertical;
     const ResizeSpecAxis& horizontal = record->horizontal;
-    if (dstOffset.x < 0 || dstOffset.y < 0 || dstOffset.x >= horizontal.dstSize || dstOffset.y >= vertical.dstSize)
+    if (dstOffset.x < 0 || dstOffset.y < 0 || dstOffset.x >= horizontal.dstSize ||
+        dstOffset.y >= vertical.dstSize)
         return Status::offsetOutside;
-    if (record->antialiasing != 0) return Status::unsupportedMode;
-    if (record->kind != kind) return Status::badContext;
+    if (record->antialiasing != 0)
+        return Status::unsupportedMode;
+    if (record->kind != kind)
+        return Status::badContext;
 
     window.x = dstOffset.x;
     window.y = dstOffset.y;
@@ -202,7 +246,8 @@ Status prepareWindow(const std::uint8_t* src, const std::uint8_t* dst, const voi
     window.columnOffsets = reinterpret_cast<std::int32_t*>(base);
     window.rowOffsets = reinterpret_cast<std::int32_t*>(base + roundUp32(4 * std::int64_t{window.width}));
     if (kind == kindLinear) {
-        auto* rows = base + roundUp32(4 * std::int64_t{window.width}) + roundUp32(4 * std::int64_t{window.height});
+        auto* rows =
+            base + roundUp32(4 * std::int64_t{window.width}) + roundUp32(4 * std::int64_t{window.height});
         const std::int64_t rowBufferBytes = roundUp32(16 * std::int64_t{window.width});
         window.rowBuffers[0] = reinterpret_cast<std::uint16_t*>(rows);
         window.rowBuffers[1] = reinterpret_cast<std::uint16_t*>(rows + rowBufferBytes);
@@ -214,6 +259,6 @@ Status prepareWindow(const std::uint8_t* src, const std::uint8_t* dst, const voi
     return Status::ok;
 }
 
-}  // namespace detail
+} // namespace detail
 
-}  // namespace VT::ImageResize
+} // namespace VT::ImageResize

@@ -8,15 +8,18 @@ namespace VT::ImageResize::detail {
 
 namespace {
 
-void nearestScalar(const NearestJob& job) {
+void nearestScalar(const NearestJob& job)
+{
     for (std::int32_t i = 0; i < job.height; ++i) {
         const std::uint8_t* s = job.src + job.rowOffsets[i] * job.srcStep;
         std::uint8_t* d = job.dst + i * job.dstStep;
-        for (std::int32_t j = 0; j < job.width; ++j) std::memcpy(d + 4 * j, s + job.columnOffsets[j], 4);
+        for (std::int32_t j = 0; j < job.width; ++j)
+            std::memcpy(d + 4 * j, s + job.columnOffsets[j], 4);
     }
 }
 
-void linearInteriorScalar(const LinearJob& job) {
+void linearInteriorScalar(const LinearJob& job)
+{
     for (std::int32_t i = job.rowBegin; i < job.rowEnd; ++i) {
         const std::uint8_t* upper = job.src + job.rowOffsets[i] * job.srcStep;
         const std::uint8_t* lower = upper + job.srcStep;
@@ -36,8 +39,8 @@ void linearInteriorScalar(const LinearJob& job) {
     }
 }
 
-}  // namespace
+} // namespace
 
 const KernelSet scalarKernels = {"scalar", nearestScalar, linearInteriorScalar};
 
-}  // namespace VT::ImageResize::detail
+} // namespace VT::ImageResize::detail

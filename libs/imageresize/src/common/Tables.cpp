@@ -6,7 +6,8 @@
 
 namespace VT::ImageResize::detail {
 
-void nearestIndexes(std::int32_t srcReduced, std::int32_t dstReduced, std::int32_t dst, std::int32_t* indexes) {
+void nearestIndexes(std::int32_t srcReduced, std::int32_t dstReduced, std::int32_t dst, std::int32_t* indexes)
+{
     const double ratio = static_cast<double>(srcReduced) / static_cast<double>(dstReduced);
     for (std::int32_t i = 0; i < dst; ++i) {
         const double position = (static_cast<double>(i) + 0.5) * ratio;
@@ -15,7 +16,8 @@ void nearestIndexes(std::int32_t srcReduced, std::int32_t dstReduced, std::int32
 }
 
 EdgeCounts linearTables(std::int32_t srcReduced, std::int32_t dstReduced, std::int32_t src, std::int32_t dst,
-                        std::int32_t* indexes, std::uint16_t* weights, int weightStride) {
+                        std::int32_t* indexes, std::uint16_t* weights, int weightStride)
+{
     const double ratio = static_cast<double>(srcReduced) / static_cast<double>(dstReduced);
     const double last = static_cast<double>(src) - 1.0;
     EdgeCounts counts;
@@ -32,15 +34,18 @@ EdgeCounts linearTables(std::int32_t srcReduced, std::int32_t dstReduced, std::i
             weights[2 * i] = static_cast<std::uint16_t>(16384 - weight);
             weights[2 * i + 1] = static_cast<std::uint16_t>(weight);
         }
-        if (p < 0.0) ++counts.leading;
-        if (p >= last) ++counts.trailing;
+        if (p < 0.0)
+            ++counts.leading;
+        if (p >= last)
+            ++counts.trailing;
     }
     return counts;
 }
 
-std::int32_t windowBase(std::int32_t srcReduced, std::int32_t dstReduced, std::int32_t position) {
+std::int32_t windowBase(std::int32_t srcReduced, std::int32_t dstReduced, std::int32_t position)
+{
     const double ratio = static_cast<double>(srcReduced) / static_cast<double>(dstReduced);
     return static_cast<std::int32_t>(std::floor(static_cast<double>(position) * ratio));
 }
 
-}  // namespace VT::ImageResize::detail
+} // namespace VT::ImageResize::detail

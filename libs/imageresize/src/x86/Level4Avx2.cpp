@@ -1,5 +1,5 @@
-// Level code path: AVX2 (with FMA, BMI1 and BMI2 present). 256-bit kernels; stores bypass the cache when a call
-// touches more than the cache holds. Internal linkage only, for the same reason as the 128-bit levels.
+// Level code path: AVX2 (with FMA, BMI1 and BMI2 present). 256-bit kernels; stores bypass the cache when a
+// call touches more than the cache holds. Internal linkage only, for the same reason as the 128-bit levels.
 
 #include <immintrin.h>
 
@@ -11,25 +11,32 @@ namespace VT::ImageResize::detail {
 
 namespace {
 
-inline int load32(const std::uint8_t* p) {
+inline int load32(const std::uint8_t* p)
+{
     int v;
     std::memcpy(&v, p, 4);
     return v;
 }
 
-inline bool aligned32(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 31) == 0; }
+inline bool aligned32(const void* p)
+{
+    return (reinterpret_cast<std::uintptr_t>(p) & 31) == 0;
+}
 
 // Offsets that step by 0 or 1 pixel (enlargement): a run of columns lies within as many source pixels.
-bool unitSteps(const std::int32_t* offsets, std::int32_t begin, std::int32_t end) {
+bool unitSteps(const std::int32_t* offsets, std::int32_t begin, std::int32_t end)
+{
     for (std::int32_t j = begin + 1; j < end; ++j) {
         const std::int32_t step = offsets[j] - offsets[j - 1];
-        if (step != 0 && step != 4) return false;
+        if (step != 0 && step != 4)
+            return false;
     }
     return true;
 }
 
 // The pixels of 8 columns, one load per pixel (hardware gathers are slower on some processors).
-inline __m256i gather8(const std::uint8_t* s, const std::int32_t* offsets) {
+inline __m256i gather8(const std::uint8_t* s, const std::int32_t* offsets)
+{
     __m128i lo = _mm_cvtsi32_si128(load32(s + offsets[0]));
     __m128i hi = _mm_cvtsi32_si128(load32(s + offsets[4]));
     lo = _mm_insert_epi32(lo, load32(s + offsets[1]), 1);
@@ -42,14 +49,16 @@ inline __m256i gather8(const std::uint8_t* s, const std::int32_t* offsets) {
 }
 
 // With unit steps, 8 columns from one 32-byte load at the first column's pixel, rearranged.
-inline __m256i permuted8(const std::uint8_t* s, const std::int32_t* offsets) {
+inline __m256i permuted8(const std::uint8_t* s, const std::int32_t* offsets)
+{
     const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets));
     const __m256i index = _mm256_srli_epi32(_mm256_sub_epi32(o, _mm256_set1_epi32(offsets[0])), 2);
-    return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + offsets[0])), index);
+    return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + offsets[0])),
+                                       index);
 }
 
-template <bool Stream>
-inline void store(std::uint8_t* d, __m256i v) {
+template <bool Stream> inline void store(std::uint8_t* d, __m256i v)
+{
     if (Stream)
         _mm256_stream_si256(reinterpret_cast<__m256i*>(d), v);
     else
@@ -62,18 +71,21 @@ inline void store(std::uint8_t* d, __m256i v) {
 template <bool Stream>
 void copyRows(const std::uint8_t* s, const std::int32_t* offsets, std::int32_t begin, std::int32_t end,
               bool enlarging, std::int32_t limit, std::uint8_t* d, std::ptrdiff_t dstStep, std::int32_t n,
-              const std::uint8_t* ahead) {
+              const std::uint8_t* ahead)
+{
     std::int32_t j = begin;
     if (Stream) {
         for (; j < end && !aligned32(d + 4 * j); ++j) {
             const int px = load32(s + offsets[j]);
-            for (std::int32_t k = 0; k < n; ++k) std::memcpy(d + k * dstStep + 4 * j, &px, 4);
+            for (std::int32_t k = 0; k < n; ++k)
+                std::memcpy(d + k * dstStep + 4 * j, &px, 4);
         }
     }
     if (enlarging) {
         for (; j + 8 <= end && offsets[j] + 32 <= limit; j += 8) {
             const __m256i out = permuted8(s, offsets + j);
-            for (std::int32_t k = 0; k < n; ++k) store<Stream>(d + k * dstStep + 4 * j, out);
+            for (std::int32_t k = 0; k < n; ++k)
+                store<Stream>(d + k * dstStep + 4 * j, out);
         }
     }
     for (; j + 8 <= end; j += 8) {
@@ -82,35 +94,42 @@ void copyRows(const std::uint8_t* s, const std::int32_t* offsets, std::int32_t b
             _mm_prefetch(reinterpret_cast<const char*>(ahead + offsets[j] + 64), _MM_HINT_T0);
         }
         const __m256i out = gather8(s, offsets + j);
-        for (std::int32_t k = 0; k < n; ++k) store<Stream>(d + k * dstStep + 4 * j, out);
+        for (std::int32_t k = 0; k < n; ++k)
+            store<Stream>(d + k * dstStep + 4 * j, out);
     }
     for (; j < end; ++j) {
         const int px = load32(s + offsets[j]);
-        for (std::int32_t k = 0; k < n; ++k) std::memcpy(d + k * dstStep + 4 * j, &px, 4);
+        for (std::int32_t k = 0; k < n; ++k)
+            std::memcpy(d + k * dstStep + 4 * j, &px, 4);
     }
 }
 
 // The source row that the rows after [i, i + n) read, when rows are skipped and so no hardware prefetcher
 // runs ahead into it; else null.
 const std::uint8_t* rowAhead(const std::uint8_t* src, std::ptrdiff_t srcStep, const std::int32_t* rowOffsets,
-                             std::int32_t i, std::int32_t n, std::int32_t end) {
-    if (i + n >= end || rowOffsets[i + n] - rowOffsets[i] < 2) return nullptr;
+                             std::int32_t i, std::int32_t n, std::int32_t end)
+{
+    if (i + n >= end || rowOffsets[i + n] - rowOffsets[i] < 2)
+        return nullptr;
     return src + rowOffsets[i + n] * srcStep;
 }
 
 // Streaming keeps one alignment for all rows only when the stride is a multiple of 32.
-bool canStream(bool wanted, const std::uint8_t* dst, std::ptrdiff_t dstStep) {
+bool canStream(bool wanted, const std::uint8_t* dst, std::ptrdiff_t dstStep)
+{
     return wanted && (dstStep & 31) == 0 && (reinterpret_cast<std::uintptr_t>(dst) & 3) == 0;
 }
 
-void nearest(const NearestJob& job) {
+void nearest(const NearestJob& job)
+{
     const bool enlarging = unitSteps(job.columnOffsets, 0, job.width);
     const std::int32_t limit = job.columnOffsets[job.width - 1] + 4;
     const bool stream = canStream(job.stream, job.dst, job.dstStep);
     // Rows that share a source row are written together, so each source row is read once.
     for (std::int32_t i = 0; i < job.height;) {
         std::int32_t n = 1;
-        while (i + n < job.height && job.rowOffsets[i + n] == job.rowOffsets[i]) ++n;
+        while (i + n < job.height && job.rowOffsets[i + n] == job.rowOffsets[i])
+            ++n;
         const std::uint8_t* s = job.src + job.rowOffsets[i] * job.srcStep;
         std::uint8_t* d = job.dst + i * job.dstStep;
         const std::uint8_t* ahead = rowAhead(job.src, job.srcStep, job.rowOffsets, i, n, job.height);
@@ -120,7 +139,8 @@ void nearest(const NearestJob& job) {
             copyRows<false>(s, job.columnOffsets, 0, job.width, enlarging, limit, d, job.dstStep, n, ahead);
         i += n;
     }
-    if (stream) _mm_sfence();
+    if (stream)
+        _mm_sfence();
 }
 
 // Intermediates carry the vertical pass's rounding: H' = H + 32 (see the 128-bit levels).
@@ -128,32 +148,39 @@ constexpr int roundedBias = 128 + 32 * 256;
 
 const char z = -128;
 // Tap pairs of columns j .. j + 3: lane 0 holds columns j and j + 1, lane 1 columns j + 2 and j + 3.
-inline __m256i loadPairs(const std::uint8_t* s, const std::int32_t* offsets) {
+inline __m256i loadPairs(const std::uint8_t* s, const std::int32_t* offsets)
+{
     const __m128i p0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + offsets[0]));
     const __m128i p1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + offsets[1]));
     const __m128i p2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + offsets[2]));
     const __m128i p3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + offsets[3]));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(p0, p1)), _mm_unpacklo_epi64(p2, p3), 1);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(p0, p1)),
+                                   _mm_unpacklo_epi64(p2, p3), 1);
 }
 
 // Columns j .. j + 3 filtered horizontally into H' (see the 128-bit levels: exact because w0 = 16384 - w1),
 // in order.
-inline __m256i filterFour(const std::uint8_t* s, const std::int32_t* offsets, const std::uint16_t* weights) {
+inline __m256i filterFour(const std::uint8_t* s, const std::int32_t* offsets, const std::uint16_t* weights)
+{
     const __m256i px = loadPairs(s, offsets);
-    const __m256i s0 = _mm256_shuffle_epi8(px, _mm256_setr_epi8(0, z, 1, z, 2, z, 3, z, 8, z, 9, z, 10, z, 11, z,  //
-                                                                0, z, 1, z, 2, z, 3, z, 8, z, 9, z, 10, z, 11, z));
-    const __m256i s1 = _mm256_shuffle_epi8(px, _mm256_setr_epi8(4, z, 5, z, 6, z, 7, z, 12, z, 13, z, 14, z, 15, z,  //
-                                                                4, z, 5, z, 6, z, 7, z, 12, z, 13, z, 14, z, 15, z));
-    const __m256i pairs = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)));
-    const __m256i w = _mm256_shuffle_epi8(pairs, _mm256_setr_epi8(2, 3, 2, 3, 2, 3, 2, 3, 6, 7, 6, 7, 6, 7, 6, 7,  //
-                                                                  10, 11, 10, 11, 10, 11, 10, 11, 14, 15, 14, 15, 14,
-                                                                  15, 14, 15));
+    const __m256i s0 =
+        _mm256_shuffle_epi8(px, _mm256_setr_epi8(0, z, 1, z, 2, z, 3, z, 8, z, 9, z, 10, z, 11, z, //
+                                                 0, z, 1, z, 2, z, 3, z, 8, z, 9, z, 10, z, 11, z));
+    const __m256i s1 =
+        _mm256_shuffle_epi8(px, _mm256_setr_epi8(4, z, 5, z, 6, z, 7, z, 12, z, 13, z, 14, z, 15, z, //
+                                                 4, z, 5, z, 6, z, 7, z, 12, z, 13, z, 14, z, 15, z));
+    const __m256i pairs =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)));
+    const __m256i w = _mm256_shuffle_epi8(
+        pairs, _mm256_setr_epi8(2, 3, 2, 3, 2, 3, 2, 3, 6, 7, 6, 7, 6, 7, 6, 7, //
+                                10, 11, 10, 11, 10, 11, 10, 11, 14, 15, 14, 15, 14, 15, 14, 15));
     const __m256i t = _mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_sub_epi16(s1, s0), 7), w);
     return _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(s0, 6), _mm256_set1_epi16(32)), t);
 }
 
 inline void horizontalPixel(const std::uint8_t* s, const std::int32_t* offsets, const std::uint16_t* weights,
-                            std::uint16_t* out, std::int32_t j) {
+                            std::uint16_t* out, std::int32_t j)
+{
     const std::uint8_t* p = s + offsets[j];
     const std::int32_t w0 = weights[2 * j];
     const std::int32_t w1 = weights[2 * j + 1];
@@ -165,20 +192,25 @@ struct Columns {
     std::int32_t begin;
     std::int32_t end;
     bool enlarging;
-    std::int32_t limit;  // bytes from the row start that the filter may read
+    std::int32_t limit; // bytes from the row start that the filter may read
 };
 
-// Bounds by value: the vector stores may alias anything, so bounds read through a reference would be reloaded.
-void horizontal(const std::uint8_t* s, const std::int32_t* offsets, const std::uint16_t* weights, std::uint16_t* out,
-                std::int32_t begin, std::int32_t end) {
+// Bounds by value: the vector stores may alias anything, so bounds read through a reference would be
+// reloaded.
+void horizontal(const std::uint8_t* s, const std::int32_t* offsets, const std::uint16_t* weights,
+                std::uint16_t* out, std::int32_t begin, std::int32_t end)
+{
     std::int32_t j = begin;
     for (; j + 4 <= end; j += 4)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j), filterFour(s, offsets + j, weights + 2 * j));
-    for (; j < end; ++j) horizontalPixel(s, offsets, weights, out, j);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j),
+                            filterFour(s, offsets + j, weights + 2 * j));
+    for (; j < end; ++j)
+        horizontalPixel(s, offsets, weights, out, j);
 }
 
 inline void singlePixel(const std::uint8_t* s, const std::int32_t* offsets, const std::uint16_t* weights,
-                        std::uint8_t* d, std::int32_t j) {
+                        std::uint8_t* d, std::int32_t j)
+{
     const std::uint8_t* p = s + offsets[j];
     const std::int32_t w0 = weights[2 * j];
     const std::int32_t w1 = weights[2 * j + 1];
@@ -189,50 +221,59 @@ inline void singlePixel(const std::uint8_t* s, const std::int32_t* offsets, cons
 // A row on a source row (lower weight 0): out = H' >> 6 = (w0 * s0 + w1 * s1 + roundedBias) >> 14.
 template <bool Stream>
 void single(const std::uint8_t* s, const std::int32_t* offsets, const std::uint16_t* weights, std::uint8_t* d,
-            std::int32_t begin, std::int32_t end) {
+            std::int32_t begin, std::int32_t end)
+{
     std::int32_t j = begin;
     if (Stream)
-        for (; j < end && !aligned32(d + 4 * j); ++j) singlePixel(s, offsets, weights, d, j);
+        for (; j < end && !aligned32(d + 4 * j); ++j)
+            singlePixel(s, offsets, weights, d, j);
     for (; j + 8 <= end; j += 8) {
         const __m256i a = _mm256_srai_epi16(filterFour(s, offsets + j, weights + 2 * j), 6);
         const __m256i b = _mm256_srai_epi16(filterFour(s, offsets + j + 4, weights + 2 * j + 8), 6);
         // Packing works per 128-bit lane: the 64-bit quarters come out as 0, 2, 1, 3.
         store<Stream>(d + 4 * j, _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
     }
-    for (; j < end; ++j) singlePixel(s, offsets, weights, d, j);
+    for (; j < end; ++j)
+        singlePixel(s, offsets, weights, d, j);
 }
 
-inline void verticalPixel(const std::uint16_t* upper, const std::uint16_t* lower, std::int32_t wy, std::uint8_t* d,
-                          std::int32_t j) {
+inline void verticalPixel(const std::uint16_t* upper, const std::uint16_t* lower, std::int32_t wy,
+                          std::uint8_t* d, std::int32_t j)
+{
     for (int ch = 0; ch < 4; ++ch)
-        d[4 * j + ch] = static_cast<std::uint8_t>((wy * lower[4 * j + ch] + (16384 - wy) * upper[4 * j + ch]) >> 20);
+        d[4 * j + ch] =
+            static_cast<std::uint8_t>((wy * lower[4 * j + ch] + (16384 - wy) * upper[4 * j + ch]) >> 20);
 }
 
 // The blend of the 128-bit levels: out = (B + high half of (4k) * (H1' - H0')) >> 6, exact; B is H0' for
 // weights below 8192, else H1'.
 template <bool Stream, bool FromUpper>
 void blendRows(const std::uint16_t* upper, const std::uint16_t* lower, std::int32_t wy, std::uint8_t* d,
-               std::int32_t begin, std::int32_t end) {
+               std::int32_t begin, std::int32_t end)
+{
     const __m256i k4 = _mm256_set1_epi16(static_cast<short>(4 * (FromUpper ? wy : wy - 16384)));
     std::int32_t j = begin;
     if (Stream)
-        for (; j < end && !aligned32(d + 4 * j); ++j) verticalPixel(upper, lower, wy, d, j);
+        for (; j < end && !aligned32(d + 4 * j); ++j)
+            verticalPixel(upper, lower, wy, d, j);
     for (; j + 8 <= end; j += 8) {
         auto blend = [&](std::int32_t k) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + k));
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + k));
-            return _mm256_srai_epi16(_mm256_add_epi16(FromUpper ? a : b, _mm256_mulhi_epi16(k4, _mm256_sub_epi16(b, a))),
-                                     6);
+            return _mm256_srai_epi16(
+                _mm256_add_epi16(FromUpper ? a : b, _mm256_mulhi_epi16(k4, _mm256_sub_epi16(b, a))), 6);
         };
         const __m256i packed = _mm256_packus_epi16(blend(4 * j), blend(4 * j + 16));
         store<Stream>(d + 4 * j, _mm256_permute4x64_epi64(packed, 0xD8));
     }
-    for (; j < end; ++j) verticalPixel(upper, lower, wy, d, j);
+    for (; j < end; ++j)
+        verticalPixel(upper, lower, wy, d, j);
 }
 
 template <bool Stream>
 void vertical(const std::uint16_t* upper, const std::uint16_t* lower, std::int32_t wy, std::uint8_t* d,
-              std::int32_t begin, std::int32_t end) {
+              std::int32_t begin, std::int32_t end)
+{
     if (wy < 8192)
         blendRows<Stream, true>(upper, lower, wy, d, begin, end);
     else
@@ -241,11 +282,11 @@ void vertical(const std::uint16_t* upper, const std::uint16_t* lower, std::int32
 
 // Rows of columns [c.begin, c.end); each source row is filtered once per run of destination rows that use it,
 // and rows that lie on a source row need no intermediates.
-template <bool Stream>
-void filterRows(const LinearJob& job, const Columns& c, bool onColumns) {
+template <bool Stream> void filterRows(const LinearJob& job, const Columns& c, bool onColumns)
+{
     std::uint16_t* buffers[2] = {job.rowBuffers[0], job.rowBuffers[1]};
     constexpr std::int32_t none = -0x7FFFFFFF - 1;
-    std::int32_t held[2] = {none, none};  // source row (from src) each buffer holds
+    std::int32_t held[2] = {none, none}; // source row (from src) each buffer holds
     for (std::int32_t i = job.rowBegin; i < job.rowEnd; ++i) {
         const std::int32_t r = job.rowOffsets[i];
         const std::int32_t wy = job.rowWeights[i];
@@ -269,15 +310,16 @@ void filterRows(const LinearJob& job, const Columns& c, bool onColumns) {
         }
         if (lower < 0) {
             lower = 1 - upper;
-            horizontal(row + job.srcStep, job.columnOffsets, job.columnWeights, buffers[lower], c.begin, c.end);
+            horizontal(row + job.srcStep, job.columnOffsets, job.columnWeights, buffers[lower], c.begin,
+                       c.end);
             held[lower] = r + 1;
         }
         vertical<Stream>(buffers[upper], buffers[lower], wy, d, c.begin, c.end);
     }
 }
 
-template <bool Stream>
-void interior(const LinearJob& job) {
+template <bool Stream> void interior(const LinearJob& job)
+{
     const bool enlarging = unitSteps(job.columnOffsets, job.columnBegin, job.columnEnd);
     const std::int32_t limit = job.columnOffsets[job.columnEnd - 1] + 8;
     bool onColumns = true;
@@ -286,7 +328,8 @@ void interior(const LinearJob& job) {
     filterRows<Stream>(job, Columns{job.columnBegin, job.columnEnd, enlarging, limit}, onColumns);
 }
 
-void linearInterior(const LinearJob& job) {
+void linearInterior(const LinearJob& job)
+{
     if (canStream(job.stream, job.dst, job.dstStep)) {
         interior<true>(job);
         _mm_sfence();
@@ -295,9 +338,9 @@ void linearInterior(const LinearJob& job) {
     }
 }
 
-}  // namespace
+} // namespace
 
 extern const KernelSet level4Kernels;
 const KernelSet level4Kernels = {"avx2", nearest, linearInterior};
 
-}  // namespace VT::ImageResize::detail
+} // namespace VT::ImageResize::detail

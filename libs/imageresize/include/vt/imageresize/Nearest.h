@@ -13,7 +13,8 @@ Status initNearest(Size srcSize, Size dstSize, void* specMemory);
 
 // Resizes the destination window (dstOffset, dstSize), which may be a tile of the record's destination: src
 // designates the source pixel under the window's top-left corner and dst the window's top-left pixel.
-Status resizeNearest8u4(const std::uint8_t* src, std::int32_t srcStep, std::uint8_t* dst, std::int32_t dstStep,
-                        Point dstOffset, Size dstSize, const void* specMemory, void* buffer);
+Status resizeNearest8u4(const std::uint8_t* src, std::int32_t srcStep, std::uint8_t* dst,
+                        std::int32_t dstStep, Point dstOffset, Size dstSize, const void* specMemory,
+                        void* buffer);
 
-}  // namespace VT::ImageResize
+} // namespace VT::ImageResize
