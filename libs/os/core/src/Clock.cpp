@@ -259,17 +259,25 @@ bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_
             s.sleepers.erase(me);
             throw;
         }
-        std::lock_guard<std::mutex> g(s.m);
-        if (satisfied || s.now >= deadline) {
+        {
+            std::lock_guard<std::mutex> g(s.m);
+            if (satisfied || s.now >= deadline) {
+                s.sleepers.erase(me);
+                return satisfied;
+            }
+            if (!quiet) {
+                me->confirmed = 0;
+                continue;
+            }
+            me->confirmed = s.generation;
+            s.maybeAdvance(std::chrono::steady_clock::now() - s.lastActivity > kStallGrace);
+            if (s.now < deadline) {
+                continue;
+            }
             s.sleepers.erase(me);
-            return satisfied;
         }
-        if (!quiet) {
-            me->confirmed = 0;
-            continue;
-        }
-        me->confirmed = s.generation;
-        s.maybeAdvance(std::chrono::steady_clock::now() - s.lastActivity > kStallGrace);
+        // This sleeper moved the clock to its own deadline: one last look, without the clock's lock.
+        return pred();
     }
 }
 
