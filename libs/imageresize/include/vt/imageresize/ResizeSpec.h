@@ -1,5 +1,5 @@
 #pragma once
-// The specification record that an initialiser writes into caller memory, and the size queries for that
+// The resize record (ResizeSpec) that an initialiser writes into caller memory, and the size queries for that
 // memory and for the work buffer of a resize. The caller owns all memory; a record holds addresses of its own
 // tables, so it is used where its initialiser wrote it.
 
