@@ -182,6 +182,32 @@ TEST_F(FileStorageTest, PathsThatNameNothingHereOpenNothingAndCreateNothing)
     EXPECT_EQ(names, (std::set<std::string>{"E:\\old.bin", "old.bin"}));
 }
 
+TEST_F(FileStorageTest, AContainerSubpathNeverWritesTheFileBeforeIt)
+{
+    // "report<1>.bin" splits into the file "report" and the subpath "<1>.bin": a write must neither cut
+    // nor create "report", while the container itself still opens for reading.
+    put("report", "keep me");
+    for (const char* name : {"report<1>.bin", "fresh<1>.bin"}) {
+        const Path p = typedPath(name);
+        ASSERT_FALSE(p.getContainerSubpath().empty()) << name;
+        for (std::int32_t mode : {IStorage::modeWrite, IStorage::modeReadWrite}) {
+            SCOPED_TRACE(std::string(name) + " mode " + std::to_string(mode));
+            FileStorage s;
+            EXPECT_FALSE(s.open(p, mode, FileStorage::lockNone));
+            EXPECT_EQ(s.getState(), IStorage::stateError);
+        }
+        EXPECT_FALSE(VT::GP::createFileIfMissing(p)) << name;
+    }
+    EXPECT_EQ(contentOf("report"), "keep me");
+    EXPECT_FALSE(std::filesystem::exists(dir / "fresh"));
+
+    FileStorage reader;
+    ASSERT_TRUE(reader.open(typedPath("report<1>.bin"), IStorage::modeRead, FileStorage::lockNone));
+    char bytes[8] = {};
+    EXPECT_EQ(reader.read(bytes, 7), 7u);
+    EXPECT_STREQ(bytes, "keep me");
+}
+
 TEST_F(FileStorageTest, WriteModeCreatesOrTruncatesAndSizesFollowTheWrites)
 {
     put("old.bin", "previous content");

@@ -30,6 +30,8 @@ bool isFolder(std::FILE* stream)
 bool createFileIfMissing(const Path& path)
 {
     if (path.getKind() != Path::kindFile || path.getFileType() == nullptr || !path.isFileSystemPath()) return false;
+    // A container item is never made as a file: the text before its '<' names another file.
+    if (!path.getContainerSubpath().empty()) return false;
     if (path.exists()) return true;
     const int fd = ::open(path.getFullPath().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return false;
@@ -59,6 +61,13 @@ bool FileStorage::open(const Path& pathToOpen, std::int32_t mode, std::int32_t l
     // A drive or network path fails as a missing file does; taken as a name here, it would open or
     // create a file of that literal name in the current folder.
     if (!path.isFileSystemPath()) {
+        m_state = stateError;
+        return false;
+    }
+    // On Linux '<' may stand in a real file name, so a path with a container subpath may mean a file
+    // the user has ("report<1>.txt"); writing would create or cut the file before the '<' instead.
+    // Such a path is read only, as the container it names.
+    if (mode != modeRead && !path.getContainerSubpath().empty()) {
         m_state = stateError;
         return false;
     }
