@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <list>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace os {
 namespace {
@@ -11,9 +17,35 @@ SteadyClock gSteady;
 std::atomic<Clock*> gCurrent{&gSteady};
 
 // Real time a sleeper waits before it looks at the virtual clock again; also the grace after which
-// a stalled virtual clock moves by itself.
+// a stalled virtual clock moves by itself while no participant is running; and the longer grace
+// after which it moves even though one is (a thread that polls instead of waiting on the clock).
 constexpr auto kSlice = std::chrono::milliseconds(1);
 constexpr auto kStallGrace = std::chrono::milliseconds(100);
+constexpr auto kBusyGrace = std::chrono::seconds(2);
+
+std::uint32_t kernelThreadId() { return static_cast<std::uint32_t>(::syscall(SYS_gettid)); }
+
+// True when the kernel has the thread of this process running or ready to run: it is working (or
+// about to) rather than blocked, so a quiet clock is not a stalled one.
+bool threadIsRunning(std::uint32_t tid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%u/stat", tid);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char text[512];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0) {
+        return false;
+    }
+    text[n] = '\0';
+    // "<tid> (<name>) <state> ...": the name may itself hold parentheses.
+    const char* nameEnd = std::strrchr(text, ')');
+    return nameEnd != nullptr && nameEnd[1] == ' ' && nameEnd[2] == 'R';
+}
 }  // namespace
 
 Clock& Clock::current() { return *gCurrent.load(std::memory_order_acquire); }
@@ -65,6 +97,7 @@ struct VirtualClock::State {
     struct Sleeper {
         TimePoint deadline;
         std::condition_variable* cv;
+        std::uint32_t tid;
         // The generation in which this sleeper last sat out a whole quiet slice with its condition
         // still failing; 0 until it has.
         std::uint64_t confirmed = 0;
@@ -74,6 +107,9 @@ struct VirtualClock::State {
     TimePoint now{std::chrono::seconds(1000)};
     bool autoAdvance;
     int participants = 0;
+    // Kernel thread ids of the participants that have begun; a thread counted by startThread is
+    // missing until it runs.
+    std::vector<std::uint32_t> participantTids;
     std::list<Sleeper> sleepers;
     // Moves on with every new sleeper, every move and every participant leaving. A thread woken by
     // another keeps its old confirmation until it runs; whoever woke it has since started a wait
@@ -98,22 +134,49 @@ struct VirtualClock::State {
         }
     }
 
-    // Under m: jumps to the earliest deadline when every participant sleeps and every sleeper
-    // has confirmed in this generation, or at once when the clock has stalled (a participant
-    // blocked where the clock cannot see, or a sleeper woken over and over from outside).
-    void maybeAdvance(bool stalled)
+    // Under m: whether every participant sleeps and every sleeper has confirmed in this generation.
+    bool allAsleep() const
+    {
+        if (static_cast<int>(sleepers.size()) < participants) {
+            return false;
+        }
+        for (const Sleeper& s : sleepers) {
+            if (s.confirmed != generation) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Under m: whether a participant that is not a confirmed sleeper is running or about to.
+    bool someoneWorks() const
+    {
+        if (participantTids.size() < static_cast<std::size_t>(participants)) {
+            return true;  // a thread just started has not reached its body yet
+        }
+        for (std::uint32_t tid : participantTids) {
+            const bool confirmedSleeper = std::any_of(sleepers.begin(), sleepers.end(), [&](const Sleeper& s) {
+                return s.tid == tid && s.confirmed == generation;
+            });
+            if (!confirmedSleeper && threadIsRunning(tid)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Under m: jumps to the earliest deadline when every participant sleeps, or when the clock has
+    // stalled: nothing happened for a grace while no participant runs (one is blocked where the
+    // clock cannot see, or a sleeper is woken over and over from outside), or for a longer grace.
+    void maybeAdvance()
     {
         if (!autoAdvance || sleepers.empty()) {
             return;
         }
-        if (!stalled) {
-            if (static_cast<int>(sleepers.size()) < participants) {
+        if (!allAsleep()) {
+            const auto quietFor = std::chrono::steady_clock::now() - lastActivity;
+            if (quietFor <= kStallGrace || (quietFor <= kBusyGrace && someoneWorks())) {
                 return;
-            }
-            for (const Sleeper& s : sleepers) {
-                if (s.confirmed != generation) {
-                    return;
-                }
             }
         }
         auto earliest = std::min_element(sleepers.begin(), sleepers.end(),
@@ -131,10 +194,15 @@ struct Participation {
 
     ~Participation()
     {
+        const std::uint32_t tid = kernelThreadId();
         for (auto& w : clocks) {
             if (auto s = w.lock()) {
                 std::lock_guard<std::mutex> g(s->m);
                 --s->participants;
+                auto& tids = s->participantTids;
+                if (auto it = std::find(tids.begin(), tids.end(), tid); it != tids.end()) {
+                    tids.erase(it);
+                }
                 s->moveTo(s->now);
             }
         }
@@ -153,6 +221,7 @@ struct Participation {
         }
         clocks.erase(std::remove_if(clocks.begin(), clocks.end(), [](auto& w) { return w.expired(); }), clocks.end());
         clocks.push_back(s);
+        s->participantTids.push_back(kernelThreadId());
         if (!counted) {
             ++s->participants;
         }
@@ -241,7 +310,7 @@ bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_
         if (s.now >= deadline) {
             return false;
         }
-        me = s.sleepers.insert(s.sleepers.end(), State::Sleeper{deadline, &cv});
+        me = s.sleepers.insert(s.sleepers.end(), State::Sleeper{deadline, &cv, kernelThreadId()});
         ++s.generation;
         s.lastActivity = std::chrono::steady_clock::now();
     }
@@ -270,7 +339,7 @@ bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_
                 continue;
             }
             me->confirmed = s.generation;
-            s.maybeAdvance(std::chrono::steady_clock::now() - s.lastActivity > kStallGrace);
+            s.maybeAdvance();
             if (s.now < deadline) {
                 continue;
             }

@@ -155,6 +155,43 @@ TEST(VirtualClock, ThreadThatWakesAnotherAndEndsDoesNotLetTimeRunAhead)
     waiter.join();
 }
 
+TEST(VirtualClock, ParticipantBusyForLongDoesNotLetTimeOutsFire)
+{
+    os::VirtualClock clock;
+    os::ScopedClock scope(clock);
+    os::Event done(os::Event::Reset::manual);
+    std::thread worker = os::startThread([&] {
+        // Real work, far longer than the stall grace, with no wait on the clock in between.
+        const auto until = std::chrono::steady_clock::now() + 400ms;
+        volatile std::uint64_t spin = 0;
+        while (std::chrono::steady_clock::now() < until) {
+            spin = spin + 1;
+        }
+        done.set();
+    });
+    const auto t0 = clock.now();
+    EXPECT_EQ(os::waitForEvent(done, 10'000), os::waitObject0);
+    EXPECT_EQ(clock.now(), t0);
+    worker.join();
+}
+
+TEST(VirtualClock, ParticipantThatPollsInsteadOfWaitingStillSeesTimeMove)
+{
+    os::VirtualClock clock;
+    os::ScopedClock scope(clock);
+    std::atomic<bool> slept{false};
+    std::thread poller = os::startThread([&] {
+        while (!slept) {
+            std::this_thread::yield();  // never waits on the clock, never blocks
+        }
+    });
+    const auto t0 = clock.now();
+    clock.sleepFor(1s);
+    slept = true;
+    poller.join();
+    EXPECT_EQ(clock.now() - t0, 1s);
+}
+
 TEST(SteadyClock, SleepsRealTime)
 {
     os::SteadyClock clock;

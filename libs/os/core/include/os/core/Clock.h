@@ -62,7 +62,8 @@ public:
 // of them has looked at its condition again since the last wait began, so a thread woken by
 // another runs first. A thread takes part from its first wait on the clock until it ends. Should
 // a participant block somewhere the clock cannot see, time still moves after a short real-time
-// grace, so nothing hangs.
+// grace, so nothing hangs; a participant that is busy working holds time back for longer (a few
+// seconds), so long work does not make time-outs fire.
 class VirtualClock final : public Clock {
 public:
     explicit VirtualClock(bool autoAdvance = true);
