@@ -40,9 +40,10 @@ std::string portName(libusb_device* d)
     if (n <= 0) {
         return "usb" + std::to_string(bus);
     }
-    std::string s = std::to_string(bus) + "-" + std::to_string(ports[0]);
-    for (int i = 1; i < n; ++i) {
-        s += "." + std::to_string(ports[i]);
+    std::string s = std::to_string(bus);
+    for (int i = 0; i < n; ++i) {
+        s += i == 0 ? '-' : '.';
+        s += std::to_string(ports[i]);
     }
     return s;
 }

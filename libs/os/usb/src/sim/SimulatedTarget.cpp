@@ -3,17 +3,49 @@
 #include "common/Descriptors.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <initializer_list>
+#include <span>
 
 namespace os::usb::sim {
 namespace {
 constexpr std::size_t kPageSize = 256;
 
-void put16(std::vector<std::uint8_t>& v, std::uint16_t x)
+std::uint8_t lo(std::uint16_t x) { return static_cast<std::uint8_t>(x); }
+std::uint8_t hi(std::uint16_t x) { return static_cast<std::uint8_t>(x >> 8); }
+
+// Descriptors are assembled from fixed pieces into a vector sized once: nothing is inserted into a
+// growing vector, which GCC 12's -O3 array-bounds analysis misreads.
+std::vector<std::uint8_t> concat(std::initializer_list<std::span<const std::uint8_t>> parts)
 {
-    v.push_back(static_cast<std::uint8_t>(x));
-    v.push_back(static_cast<std::uint8_t>(x >> 8));
+    std::size_t total = 0;
+    for (const auto& p : parts) {
+        total += p.size();
+    }
+    std::vector<std::uint8_t> out(total);
+    auto at = out.begin();
+    for (const auto& p : parts) {
+        at = std::copy(p.begin(), p.end(), at);
+    }
+    return out;
 }
+
+// Update mode: the DFU interface alone (protocol 2), followed by its functional descriptor.
+constexpr std::array<std::uint8_t, 9> kUpdateDfuInterface{9, 4, 0, 0, 0, 0xFE, 1, 2, 0};
+// Normal mode: HID (its class descriptor also has type 0x21) with an interrupt endpoint, the DFU
+// runtime interface (protocol 1, functional descriptor after it), and bulk data.
+constexpr std::array<std::uint8_t, 25> kHidInterface{
+    9, 4, 0, 0, 1, 3, 0, 0, 0,                 // interface 0, one endpoint, class HID
+    9, 0x21, 0x11, 0x01, 0, 1, 0x22, 0x1C, 0,  // HID 1.11, one report descriptor of 28 bytes
+    7, 5, 0x81, 3, 64, 0, 10,                  // interrupt IN
+};
+constexpr std::array<std::uint8_t, 9> kRuntimeDfuInterface{9, 4, 1, 0, 0, 0xFE, 1, 1, 0};
+constexpr std::array<std::uint8_t, 23> kBulkInterface{
+    9, 4, 2, 0, 2, 0xFF, 0, 0, 0,  // interface 2, two endpoints, vendor specific
+    7, 5, 0x02, 2, 64, 0, 0,       // bulk OUT
+    7, 5, 0x82, 2, 64, 0, 0,       // bulk IN
+};
 
 DfuMachine::Config dfuConfig(const Scenario& s)
 {
@@ -51,14 +83,10 @@ UsbDeviceInfo SimulatedTarget::info() const { return {port_, deviceDescriptor(),
 
 std::vector<std::uint8_t> SimulatedTarget::deviceDescriptor() const
 {
-    std::vector<std::uint8_t> d{18, 1};
-    put16(d, 0x0200);
-    d.insert(d.end(), {0, 0, 0, 64});
-    put16(d, kVendorId);
-    put16(d, productId());
-    put16(d, appVersion_);
-    d.insert(d.end(), {1, 2, static_cast<std::uint8_t>(serial().empty() ? 0 : 3), 1});
-    return d;
+    const std::uint16_t product = productId();
+    const std::uint8_t serialIndex = serial().empty() ? 0 : 3;
+    return {18, 1, 0x00, 0x02, 0, 0, 0, 64, lo(kVendorId), hi(kVendorId), lo(product), hi(product),
+            lo(appVersion_), hi(appVersion_), 1, 2, serialIndex, 1};
 }
 
 std::vector<std::uint8_t> SimulatedTarget::configDescriptor() const
@@ -70,25 +98,19 @@ std::vector<std::uint8_t> SimulatedTarget::configDescriptor() const
     if (scenario_.willDetach) {
         attributes |= dfuWillDetach;
     }
-    auto functional = [&](std::vector<std::uint8_t>& v) {
-        v.insert(v.end(), {9, 0x21, attributes});
-        put16(v, scenario_.detachTimeout);
-        put16(v, scenario_.transferSize);
-        put16(v, 0x0110);
-    };
-    std::vector<std::uint8_t> c{9, 2, 0, 0, static_cast<std::uint8_t>(updateMode_ ? 1 : 3), 1, 0, 0x80, 250};
-    if (updateMode_) {
-        c.insert(c.end(), {9, 4, 0, 0, 0, 0xFE, 1, 2, 0});
-        functional(c);
-    } else {
-        // HID, whose class descriptor also has type 0x21; the DFU runtime interface; bulk data.
-        c.insert(c.end(), {9, 4, 0, 0, 1, 3, 0, 0, 0, 9, 0x21, 0x11, 0x01, 0, 1, 0x22, 0x1C, 0, 7, 5, 0x81, 3, 64, 0, 10});
-        c.insert(c.end(), {9, 4, 1, 0, 0, 0xFE, 1, 1, 0});
-        functional(c);
-        c.insert(c.end(), {9, 4, 2, 0, 2, 0xFF, 0, 0, 0, 7, 5, 0x02, 2, 64, 0, 0, 7, 5, 0x82, 2, 64, 0, 0});
-    }
-    c[2] = static_cast<std::uint8_t>(c.size());
-    c[3] = static_cast<std::uint8_t>(c.size() >> 8);
+    const std::uint16_t detach = scenario_.detachTimeout;
+    const std::uint16_t transfer = scenario_.transferSize;
+    // DFU 1.1 functional descriptor.
+    const std::array<std::uint8_t, 9> functional{9,  0x21, attributes, lo(detach), hi(detach), lo(transfer),
+                                                 hi(transfer), 0x10, 0x01};
+    // wTotalLength (bytes 2 and 3) is filled in below.
+    const std::array<std::uint8_t, 9> header{9, 2, 0, 0, static_cast<std::uint8_t>(updateMode_ ? 1 : 3),
+                                             1, 0, 0x80, 250};
+    std::vector<std::uint8_t> c =
+        updateMode_ ? concat({header, kUpdateDfuInterface, functional})
+                    : concat({header, kHidInterface, kRuntimeDfuInterface, functional, kBulkInterface});
+    c[2] = lo(static_cast<std::uint16_t>(c.size()));
+    c[3] = hi(static_cast<std::uint16_t>(c.size()));
     return c;
 }
 
@@ -116,7 +138,8 @@ std::vector<std::uint8_t> SimulatedTarget::stringDescriptor(std::uint8_t index) 
     const std::size_t units = std::min<std::size_t>(text.size(), 126);
     std::vector<std::uint8_t> d{static_cast<std::uint8_t>(2 + 2 * units), 3};
     for (std::size_t i = 0; i < units; ++i) {
-        put16(d, static_cast<unsigned char>(text[i]));
+        d.push_back(static_cast<unsigned char>(text[i]));
+        d.push_back(0);
     }
     return d;
 }
