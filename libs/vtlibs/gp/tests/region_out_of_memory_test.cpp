@@ -61,27 +61,34 @@ protected:
         VT::GP::DA::shutdownNodePool();
     }
 
-    // Takes blocks until only `spare` are left in the pool's chunks, then forbids new chunks.
+    // Takes or gives back blocks until exactly `spare` are free in the pool's chunks, then forbids
+    // new chunks.
     void leaveSpare(std::uint32_t spare)
     {
         auto& pool = VT::GP::DA::nodePool();
-        std::uint32_t capacity = 0;
-        for (std::uint32_t count : pool.chunkBlockCounts()) {
-            capacity += count;
-        }
-        while (pool.blocksInUse() + spare < capacity) {
-            filler_.push_back(pool.allocate());
+        for (;;) {
+            std::uint32_t capacity = 0;
+            for (std::uint32_t count : pool.chunkBlockCounts()) {
+                capacity += count;
+            }
+            const std::uint32_t free = capacity - pool.blocksInUse();
+            if (free > spare) {
+                for (std::uint32_t i = spare; i < free; ++i) {
+                    filler_.push_back(pool.allocate());
+                }
+            } else if (free < spare && !filler_.empty()) {
+                // One at a time: a chunk emptied by the give-back goes, and the count with it.
+                pool.free(filler_.back());
+                filler_.pop_back();
+            } else {
+                break;
+            }
         }
         gNoNewChunks = true;
     }
-    void allowChunks()
-    {
-        gNoNewChunks = false;
-        for (void* b : filler_) {
-            VT::GP::DA::nodePool().free(b);
-        }
-        filler_.clear();
-    }
+    void allowChunks() { gNoNewChunks = false; }
+    // Blocks held by regions, not by the filler.
+    std::size_t regionBlocks() const { return VT::GP::DA::nodePool().blocksInUse() - filler_.size(); }
 
 private:
     std::vector<void*> filler_;
@@ -108,7 +115,7 @@ TEST_F(RegionOutOfMemory, OperationsThatRunOutThrowAndLoseNoNode)
         bool threw = false;
         bool completed = false;
         for (std::uint32_t spare = 0; spare < 40; ++spare) {
-            const std::uint32_t before = VT::GP::DA::nodePool().blocksInUse();
+            const std::size_t before = regionBlocks();
             {
                 Region target = staircase(3, 20);
                 leaveSpare(spare);
@@ -126,7 +133,7 @@ TEST_F(RegionOutOfMemory, OperationsThatRunOutThrowAndLoseNoNode)
                 EXPECT_EQ(walked, target.nodeCount()) << c.name << " with " << spare << " spare";
                 allowChunks();
             }
-            EXPECT_EQ(VT::GP::DA::nodePool().blocksInUse(), before) << c.name << " with " << spare << " spare";
+            EXPECT_EQ(regionBlocks(), before) << c.name << " with " << spare << " spare";
         }
         // The budgets run from too few nodes to enough.
         EXPECT_TRUE(threw) << c.name;
