@@ -1,5 +1,7 @@
 #include "support/DriverCalls.h"
 
+#include <algorithm>
+
 #include "os/core/Thread.h"
 
 namespace usbtest {
@@ -54,7 +56,8 @@ std::array<std::uint8_t, 8> descriptorRequest(std::uint8_t type, std::uint8_t in
 std::vector<std::uint8_t> controlInput(std::uint8_t bmRequestType, std::uint8_t bRequest, std::uint16_t wValue,
                                        std::uint16_t wIndex, std::uint16_t wLength, std::span<const std::uint8_t> data)
 {
-    std::vector<std::uint8_t> v(16, 0);
+    // Sized once for header and data: GCC 12 at -O3 misreads an insert that grows it as out of bounds.
+    std::vector<std::uint8_t> v(16 + data.size(), 0);
     v[0] = (bmRequestType & 0x80) ? 1 : 0;
     v[1] = (bmRequestType >> 5) & 3;
     v[5] = bmRequestType & 0x1F;
@@ -65,7 +68,7 @@ std::vector<std::uint8_t> controlInput(std::uint8_t bmRequestType, std::uint8_t 
     v[13] = static_cast<std::uint8_t>(wIndex >> 8);
     v[14] = static_cast<std::uint8_t>(wLength);
     v[15] = static_cast<std::uint8_t>(wLength >> 8);
-    v.insert(v.end(), data.begin(), data.end());
+    std::copy(data.begin(), data.end(), v.begin() + 16);
     return v;
 }
 
