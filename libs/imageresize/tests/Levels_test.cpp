@@ -207,7 +207,8 @@ TEST_P(Levels, TilesAssembleTheWholePicture)
     }
 }
 
-// Pictures large enough for the vector loops to run long, with the stores that bypass the cache.
+// Pictures large enough for the vector loops to run long, with the stores that bypass the cache. Those stores
+// run only on rows whose stride keeps one alignment, so the destination rows are padded to 32 bytes.
 TEST_P(Levels, LargePicturesWithStreamingStores)
 {
     std::mt19937 random(5000 + GetParam());
@@ -216,10 +217,12 @@ TEST_P(Levels, LargePicturesWithStreamingStores)
     for (const auto& [s, d] : cases) {
         Picture src(s.width, s.height);
         src.fillRandom(random);
+        const std::int32_t slack = (32 - 4 * (d.width + 2) % 32) % 32;
         for (Interpolation interpolation : {Interpolation::nearest, Interpolation::linear}) {
             Resizer r = testing::makeResizer(interpolation, s, d);
-            Picture expected(d.width, d.height, 1);
-            Picture actual(d.width, d.height, 1);
+            Picture expected(d.width, d.height, 1, slack);
+            Picture actual(d.width, d.height, 1, slack);
+            ASSERT_EQ(actual.stride() % 32, 0);
             if (interpolation == Interpolation::nearest) {
                 testing::runNearest(detail::scalarKernels, r, src, expected, {0, 0}, d);
                 ASSERT_EQ(
