@@ -281,6 +281,21 @@ TEST(InitDispatch, ChoosesTheLevelOfTheProcessor)
     }
 }
 
+// A forced request makes the active mask the cached processor mask; a later dispatch must still run only code
+// the processor has.
+TEST(InitDispatch, ForcedProcessorMaskNeverRaisesTheLevel)
+{
+    FakeCpu cpu;
+    cpu.sse42Processor();
+    detail::DispatchState state;
+    state.active = avx2Set;
+    std::int32_t level = -1;
+    detail::selectLevel(state, cpu, cpu::forceRequest | avx2Set, &level);
+    ASSERT_EQ(state.processor.load(), avx2Set);
+    detail::initDispatch(state, cpu, -1);
+    EXPECT_EQ(state.level.load(), 2);
+}
+
 TEST(InitDispatch, WithoutIdentificationRunsLevelZero)
 {
     FakeCpu cpu;

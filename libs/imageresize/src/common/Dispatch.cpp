@@ -151,8 +151,10 @@ Status initDispatch(DispatchState& state, const CpuProbe& probe, int levelCap)
     const CpuFeatures processor = processorMask(state, probe);
     std::int32_t level = 0;
     Status status = selectLevel(state, probe, processor, &level);
-    // A level whose instructions the processor lacks would fault: step down to one it can run.
-    while (level > 0 && !all(processor, levelRequirements(level)))
+    // A level whose instructions the processor lacks would fault: step down to one it can run. The processor
+    // itself decides, not the cached mask, which a forced request may have replaced with any bits.
+    const CpuFeatures runnable = featureMask(probe);
+    while (level > 0 && !all(runnable, levelRequirements(level)))
         --level;
     if (levelCap >= 0)
         level = std::min(level, levelCap);
