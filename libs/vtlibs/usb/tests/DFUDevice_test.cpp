@@ -284,6 +284,20 @@ TEST_F(DfuDeviceTest, PagedWriteStopsAtTheFirstFailedPage)
     EXPECT_EQ(host.requests().size(), 4u);
 }
 
+TEST_F(DfuDeviceTest, PagedWriteRefusesPagesBeyondTheLastWValue)
+{
+    host.setDevices({targetDevice(true, "S-1")});
+    host.setHandler([](const std::string&, const os::usb::ControlSetup&, const std::vector<std::uint8_t>&) {
+        return ScriptedReply{};
+    });
+    ASSERT_TRUE(openOn("sim-7"));
+    // 65536 full pages: the last would need wValue 65536. Exact-size data, so that reading past it
+    // shows under AddressSanitizer.
+    const std::vector<std::uint8_t> tooLong(65536u * 256u, 0x5A);
+    EXPECT_FALSE(device.writeVendorData(tooLong.data(), static_cast<std::uint32_t>(tooLong.size()), 0));
+    EXPECT_TRUE(host.requests().empty());
+}
+
 TEST_F(DfuDeviceTest, PagedWriteRefusesWithoutDataOrOutsideDfuMode)
 {
     host.setDevices({targetDevice(true, "S-1"), [] {

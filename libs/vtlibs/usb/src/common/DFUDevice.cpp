@@ -136,6 +136,10 @@ bool DFUDevice::controlWritePaged(const std::uint8_t* data, std::uint32_t size, 
         return false;
     const std::uint32_t pages = size / pageSize;
     const std::uint32_t rest = size % pageSize;
+    // Pages are counted in the 16-bit wValue: with more than it can number, the count would wrap
+    // and the loop would go on reading beyond the data.
+    if (pages > 0xFFFFu)
+        return false;
 
     // A host-to-device transfer only reads its data.
     auto* cursor = const_cast<std::uint8_t*>(data);
@@ -220,26 +224,21 @@ bool DFUDevice::download(const std::uint8_t* data, std::uint32_t size, DFUStatus
     auto block = std::make_unique<DFUDownloadBlock>();
     const std::uint32_t blockSize = wTransferSize_;
     const std::uint32_t fullBlocks = size / blockSize;
-    for (std::uint32_t n = 0; n < fullBlocks; ++n) {
+    const std::uint32_t rest = size - fullBlocks * blockSize;
+    const auto sendData = [&](std::uint32_t number, std::uint32_t length) {
         if (cancelled()) {
             status.bStatus = dfuDownloadStatus::failed;
             return false;
         }
-        block->setBlockNumber(static_cast<std::uint16_t>(n));
-        block->setData({data + static_cast<std::size_t>(n) * blockSize, blockSize});
-        if (!downloadBlock(*block, status))
+        block->setBlockNumber(static_cast<std::uint16_t>(number));
+        block->setData({data + static_cast<std::size_t>(number) * blockSize, length});
+        return downloadBlock(*block, status);
+    };
+    for (std::uint32_t n = 0; n < fullBlocks; ++n)
+        if (!sendData(n, blockSize))
             return false;
-    }
-    if (const std::uint32_t rest = size - fullBlocks * blockSize; rest != 0) {
-        if (cancelled()) {
-            status.bStatus = dfuDownloadStatus::failed;
-            return false;
-        }
-        block->setBlockNumber(static_cast<std::uint16_t>(fullBlocks));
-        block->setData({data + static_cast<std::size_t>(fullBlocks) * blockSize, rest});
-        if (!downloadBlock(*block, status))
-            return false;
-    }
+    if (rest != 0 && !sendData(fullBlocks, rest))
+        return false;
 
     // End of data: the zero-length block carries the number n whether or not a short block went
     // before it.

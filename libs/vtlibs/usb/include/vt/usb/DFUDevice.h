@@ -69,7 +69,7 @@ public:
     // `data` by vendor requests 0x1C + index, 256 bytes a page; only in DFU mode.
     bool writeVendorData(const std::uint8_t* data, std::uint32_t size, std::uint8_t index);
     // Full pages of 256 bytes with wValue counting up from the request's, then the rest (possibly
-    // empty) as one last transfer.
+    // empty) as one last transfer. Sends nothing when the page numbers would not fit in wValue.
     bool controlWritePaged(const std::uint8_t* data, std::uint32_t size, USBControlRequest request);
 
     // One DNLOAD, then GETSTATUS polls while the device is busy (each wait at most maxPollWaitMs).
@@ -87,7 +87,8 @@ public:
     void reopenAfterManifest(const USBDeviceOSHandle& handle, const USBDeviceFilter& filter, std::uint8_t& state);
 
     // When set, a download or paged write gives up at its next block, page or wait once `cancel` is
-    // set, so that an owner shutting down need not wait for a whole transfer. Not owned.
+    // set, so that an owner shutting down need not wait for a whole transfer. A manual-reset event
+    // (the waits must not consume it); not owned.
     void setCancelEvent(os::Event* cancel) { cancel_ = cancel; }
 
     std::uint8_t mode() const { return mode_; }
