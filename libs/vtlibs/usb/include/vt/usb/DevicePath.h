@@ -9,8 +9,8 @@
 
 namespace VT::VHL2 {
 
-// Sets the three ids (0 for a marker that is missing or not followed by four digits and one more
-// character); leaves the texts alone. Always true.
+// Sets the three ids (0 for a marker that is missing or followed by fewer than four characters);
+// leaves the texts alone. Always true.
 bool parseDevicePath(const std::u16string& path, USBDeviceInfo& info);
 
 // Up to four lower-case hexadecimal digits from `position`, stopping at a 0 character or the end of
