@@ -99,9 +99,11 @@ HPQ7G3UpdaterUpgradeLogic::~HPQ7G3UpdaterUpgradeLogic()
         retired_.push_back(std::move(worker_));
     for (auto& w : retired_)
         w->abandon();
+    // Waiting on the worker's end event first keeps this wait on os::Clock, so virtual time goes
+    // on for the worker's own waits instead of stalling on a join the clock cannot see.
     for (auto& w : retired_)
         if (!w->joined && w->thread.joinable())
-            w->thread.join();
+            w->joinFor(os::infinite);
 }
 
 bool HPQ7G3UpdaterUpgradeLogic::rescan()
