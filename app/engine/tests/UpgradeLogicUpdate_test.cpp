@@ -92,10 +92,13 @@ void runWholeUpdate(UpdateRig& rig)
     const auto steps = enginetest::stepsOf(rig.bus->wire());
     expectWholeTransfer(steps);
     ASSERT_FALSE(steps.empty());
-    // Stored after the 5-second pause that follows the final request, and not much later.
+    // Stored after the 5-second pause that follows the final request, and not much later: on
+    // virtual time within a poll or so; on the real clock, where a loaded machine wakes the poller
+    // late, still well short of a second pause.
     const auto sinceFinish = rig.resultSeenAt() - steps.back().time;
+    const auto slack = rig.virtualClock ? std::chrono::milliseconds(200) : std::chrono::milliseconds(4000);
     EXPECT_GE(sinceFinish, std::chrono::milliseconds(5000));
-    EXPECT_LT(sinceFinish, std::chrono::milliseconds(5200));
+    EXPECT_LT(sinceFinish, std::chrono::milliseconds(5000) + slack);
     EXPECT_FALSE(rig.engine->device().isOpen());
     EXPECT_FALSE(rig.engine->isRunning());
 

@@ -16,14 +16,15 @@ using Engine = VT::HPQ7G3UpdaterUpgradeLogic;
 // Every block busy for a second: the download takes minutes of virtual time.
 constexpr const char* kSlowDownload = "poll=1000";
 
-// Waits (on the clock) until the final request has gone out; its time.
+// Waits (on the clock) until the final request has gone out; its time. Looks every 250 ms: each
+// look copies the whole wire record, and callers need the time only to within a second.
 os::Clock::TimePoint waitForFinalRequest(UpdateRig& rig)
 {
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 4000; ++i) {
         const auto steps = enginetest::stepsOf(rig.bus->wire());
         if (!steps.empty() && steps.back().kind == Step::Kind::finish)
             return steps.back().time;
-        rig.sleepMs(40);
+        rig.sleepMs(250);
     }
     ADD_FAILURE() << "no final request";
     return rig.clock().now();

@@ -48,12 +48,13 @@ public:
 
     os::Clock& clock() const { return os::Clock::current(); }
 
-    // Destroyed in reverse: the engine (which awaits its worker), the bus, then the clock.
+    // Destroyed in reverse: the engine (which awaits its worker), the result it may still store
+    // into until then, the bus, then the clock.
     std::unique_ptr<os::VirtualClock> virtualClock;
     std::unique_ptr<os::ScopedClock> scoped;
     std::unique_ptr<os::usb::SimulatedBus> bus;
-    std::unique_ptr<VT::HPQ7G3UpdaterUpgradeLogic> engine;
     std::atomic<int> result{99};
+    std::unique_ptr<VT::HPQ7G3UpdaterUpgradeLogic> engine;
 
 private:
     os::Clock::TimePoint resultSeenAt_{};
