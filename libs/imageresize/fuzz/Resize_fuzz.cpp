@@ -1,5 +1,6 @@
-// Sizes, windows and border types from the input: the size queries must refuse what does not fit, and every
-// accepted resize must stay inside memory of the reported sizes and give the same pixels at every level.
+// Sizes, windows, border types, row strides and store modes from the input: the size queries must refuse what
+// does not fit, and every accepted resize must stay inside memory of the reported sizes and give the same
+// pixels at every level.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -89,40 +90,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto buffer = exact(bufferSize);
     const Point offset{static_cast<std::int32_t>(in.byte()) - 4, static_cast<std::int32_t>(in.byte()) - 4};
     const BorderType border = static_cast<BorderType>(in.byte());
+    // Cache-bypassing stores run only on destination rows whose stride keeps one vector alignment.
+    const auto streaming = static_cast<detail::Streaming>(in.byte() % 3);
+    const std::int32_t slack = 4 * (in.byte() % 8);
 
-    // The source with a one-pixel margin for border types that read beyond it; src designates the pixel under
-    // the window's corner, as the caller computes it.
+    // An offset outside the destination is refused before any pixel is touched; the pictures' corners stand
+    // in for it, so that no pointer is formed outside them.
+    const bool inside = offset.x >= 0 && offset.y >= 0 && offset.x < dst.width && offset.y < dst.height;
+    // The source with a one-pixel margin only for border types that read beyond it, so that the sanitizer
+    // sees any other read outside; src designates the pixel under the window's corner, as the caller computes
+    // it.
     const ResizeSpec& record = *resizeSpecIn(spec.get());
-    const Point base{
-        offset.x < 0
-            ? 0
-            : detail::windowBase(record.horizontal.srcReduced, record.horizontal.dstReduced, offset.x),
-        offset.y < 0 ? 0
-                     : detail::windowBase(record.vertical.srcReduced, record.vertical.dstReduced, offset.y)};
-    const std::int32_t margin = border == borderReplicate ? 0 : 1;
+    const Point base =
+        inside ? Point{detail::windowBase(record.horizontal.srcReduced, record.horizontal.dstReduced, offset.x),
+                       detail::windowBase(record.vertical.srcReduced, record.vertical.dstReduced, offset.y)}
+               : Point{0, 0};
+    const std::int32_t margin = linear && border != borderReplicate ? 1 : 0;
     const std::int32_t srcStride = 4 * (src.width + 2 * margin);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(srcStride) * (src.height + 2 * margin));
     for (std::size_t k = 0; k < pixels.size(); ++k)
         pixels[k] = static_cast<std::uint8_t>(in.byte() ^ (k * 37));
     const std::uint8_t* s = pixels.data() + (base.y + margin) * srcStride + 4 * (base.x + margin);
 
-    const std::int32_t dstStride = 4 * dst.width;
+    const std::int32_t dstStride = 4 * dst.width + slack;
     std::vector<std::uint8_t> expected(static_cast<std::size_t>(dstStride) * dst.height, 0xA5);
-    auto run = [&](const detail::KernelSet& kernels, std::vector<std::uint8_t>& out) {
-        std::uint8_t* d = out.data() + std::max(offset.y, 0) * dstStride + 4 * std::max(offset.x, 0);
-        // The window, cut to the record, must fit the destination; offsets outside are refused before use.
+    auto run = [&](const detail::KernelSet& kernels, std::vector<std::uint8_t>& out, detail::Streaming mode) {
+        std::uint8_t* d = out.data() + (inside ? offset.y * dstStride + 4 * offset.x : 0);
+        // The window, cut to the record, fits the destination.
         return linear ? detail::resizeLinearWith(kernels, s, srcStride, d, dstStride, offset, window, border,
-                                                 spec.get(), buffer.get())
+                                                 spec.get(), buffer.get(), mode)
                       : detail::resizeNearestWith(kernels, s, srcStride, d, dstStride, offset, window,
-                                                  spec.get(), buffer.get());
+                                                  spec.get(), buffer.get(), mode);
     };
-    const Status want = run(detail::scalarKernels, expected);
+    const Status want = run(detail::scalarKernels, expected, detail::Streaming::never);
     for (int level = 0; level < detail::levelCount; ++level) {
         const CpuFeatures needed = detail::levelRequirements(level);
         if ((detail::featureMask(detail::hardwareProbe()) & needed) != needed)
             continue;
         std::vector<std::uint8_t> actual(expected.size(), 0xA5);
-        check(run(detail::kernelsForLevel(level), actual) == want);
+        check(run(detail::kernelsForLevel(level), actual, streaming) == want);
         check(actual == expected);
     }
     return 0;
