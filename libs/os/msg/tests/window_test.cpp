@@ -62,7 +62,7 @@ TEST_F(Windows, RegistrationFailsOnceEveryClassAtomIsTaken)
 {
     std::vector<std::uint16_t> atoms;
     for (int i = 0;; ++i) {
-        const std::uint16_t atom = registerClass(WindowClass{"Full-" + std::to_string(i), &plainProc, nullptr});
+        const std::uint16_t atom = registerClass(WindowClass{std::to_string(i) + "-full", &plainProc, nullptr});
         if (atom == 0) {
             EXPECT_EQ(os::lastError(), os::error::notEnoughMemory);
             break;

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <map>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -19,7 +21,8 @@ struct ClassEntry {
 
 struct Table {
     std::mutex m;
-    std::vector<ClassEntry> classes;
+    std::map<std::uint16_t, ClassEntry> classes;      // by atom
+    std::unordered_map<std::string, std::uint16_t> byName;  // lower-case name to atom
     std::uint16_t nextAtom = 0xC000;
     std::unordered_map<std::uintptr_t, std::shared_ptr<WindowRecord>> windows;
     std::uintptr_t nextHandle = 0x10000;
@@ -32,23 +35,25 @@ Table& table()
     return *t;
 }
 
-bool sameName(std::string_view a, std::string_view b)
+std::string lowerName(std::string_view name)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
+    std::string out(name);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
 }
 
 // Under the table mutex.
 ClassEntry* findClass(Table& t, std::string_view name, std::uint16_t atom)
 {
-    for (auto& c : t.classes) {
-        if (name.empty() ? c.atom == atom : sameName(c.name, name)) {
-            return &c;
-        }
+    if (!name.empty()) {
+        auto n = t.byName.find(lowerName(name));
+        if (n == t.byName.end()) return nullptr;
+        atom = n->second;
     }
-    return nullptr;
+    auto c = t.classes.find(atom);
+    return c == t.classes.end() ? nullptr : &c->second;
 }
 
 bool unregisterClassEntry(std::string_view name, std::uint16_t atom)
@@ -66,7 +71,9 @@ bool unregisterClassEntry(std::string_view name, std::uint16_t atom)
             return false;
         }
     }
-    t.classes.erase(t.classes.begin() + (c - t.classes.data()));
+    const std::uint16_t gone = c->atom;
+    t.byName.erase(lowerName(c->name));
+    t.classes.erase(gone);
     return true;
 }
 
@@ -147,11 +154,12 @@ std::uint16_t registerClass(const WindowClass& windowClass)
         return 0;
     }
     std::uint16_t atom = t.nextAtom;
-    while (std::any_of(t.classes.begin(), t.classes.end(), [&](const auto& c) { return c.atom == atom; })) {
+    while (t.classes.count(atom) != 0) {
         atom = atom == 0xFFFF ? 0xC000 : static_cast<std::uint16_t>(atom + 1);
     }
     t.nextAtom = atom == 0xFFFF ? 0xC000 : static_cast<std::uint16_t>(atom + 1);
-    t.classes.push_back({windowClass.name, atom, windowClass.proc, windowClass.instance});
+    t.classes.emplace(atom, detail::ClassEntry{windowClass.name, atom, windowClass.proc, windowClass.instance});
+    t.byName.emplace(detail::lowerName(windowClass.name), atom);
     return atom;
 }
 
