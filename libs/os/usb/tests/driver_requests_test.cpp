@@ -356,6 +356,35 @@ TEST(HidQueries, ADeviceWithoutSerialHasNoSerialText)
     EXPECT_TRUE(os::usb::hidGetString(hid.get(), os::usb::HidString::manufacturer, text, sizeof text));
 }
 
+TEST(HidQueries, ATextTheDeviceDoesNotAnswerIsGivenUpAfter500Milliseconds)
+{
+    os::VirtualClock clock;
+    os::ScopedClock scoped(clock);
+    SimulatedBus bus("pending-at=string:0/5000");
+    File hid{ic::hid};
+    ASSERT_TRUE(hid);
+    char16_t text[32];
+    std::fill(std::begin(text), std::end(text), u'#');
+    const auto t0 = clock.now();
+    EXPECT_FALSE(os::usb::hidGetString(hid.get(), os::usb::HidString::product, text, sizeof text));
+    EXPECT_EQ(os::lastError(), os::error::waitTimeout);
+    EXPECT_EQ(clock.now(), t0 + 500ms);
+    EXPECT_EQ(text[0], u'#');
+
+    // The device answers the next query; the first one's late answer reaches nobody.
+    ASSERT_TRUE(os::usb::hidGetString(hid.get(), os::usb::HidString::product, text, sizeof text));
+    EXPECT_EQ(std::u16string(text), u"Halden Pivra Q7 G3");
+    os::Clock::current().sleepUntil(t0 + 6s);
+    std::vector<WireRecord::Kind> kinds;
+    for (const auto& r : bus.record()) {
+        if (r.kind != WireRecord::Kind::open) {
+            kinds.push_back(r.kind);
+        }
+    }
+    EXPECT_EQ(kinds, (std::vector<WireRecord::Kind>{WireRecord::Kind::control, WireRecord::Kind::cancel,
+                                                     WireRecord::Kind::control, WireRecord::Kind::lateCompletion}));
+}
+
 TEST(ErrorMapping, HostOutcomesBecomeTheDriversErrorNumbers)
 {
     using S = os::usb::UsbStatus;

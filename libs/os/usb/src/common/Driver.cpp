@@ -20,6 +20,8 @@
 
 namespace os::usb {
 namespace {
+constexpr std::uint32_t kHidQueryTimeoutMs = 500;
+
 struct Request;
 
 struct FileState {
@@ -190,8 +192,8 @@ void start(const std::shared_ptr<Request>& r)
 }
 
 // Takes requests back from their callers: status operationAborted, record and event set. The host
-// is asked to stop each one after the lock is released.
-void cancelWhere(FileState& f, bool allThreads)
+// is asked to stop each one after the lock is released. `only` picks the request of one record.
+void cancelWhere(FileState& f, bool allThreads, const Overlapped* only = nullptr)
 {
     const std::uint32_t me = currentThreadId();
     std::vector<std::pair<std::shared_ptr<UsbDeviceHandle>, std::uint64_t>> stop;
@@ -199,7 +201,7 @@ void cancelWhere(FileState& f, bool allThreads)
         std::lock_guard<std::mutex> g(gDriverMutex);
         const auto pending = f.pending;
         for (const auto& r : pending) {
-            if (!allThreads && r->thread != me) {
+            if ((!allThreads && r->thread != me) || (only != nullptr && r->overlapped != only)) {
                 continue;
             }
             r->cancelled = true;
@@ -391,7 +393,9 @@ bool cancelIo(DeviceFile* file)
 
 Guid hidGuid() { return interfaceClass::hid; }
 
-bool hidGetAttributes(DeviceFile* file, HidAttributes& attributes)
+namespace {
+// The HID queries serve only files opened on a HID interface.
+bool isHidFile(const DeviceFile* file)
 {
     if (file == nullptr) {
         setLastError(error::invalidHandle);
@@ -399,6 +403,15 @@ bool hidGetAttributes(DeviceFile* file, HidAttributes& attributes)
     }
     if (!file->state->hid) {
         setLastError(error::invalidFunction);
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool hidGetAttributes(DeviceFile* file, HidAttributes& attributes)
+{
+    if (!isHidFile(file)) {
         return false;
     }
     attributes.vendorId = file->state->device.idVendor;
@@ -410,12 +423,7 @@ bool hidGetAttributes(DeviceFile* file, HidAttributes& attributes)
 
 bool hidGetString(DeviceFile* file, HidString which, char16_t* buffer, std::uint32_t bufferBytes)
 {
-    if (file == nullptr) {
-        setLastError(error::invalidHandle);
-        return false;
-    }
-    if (!file->state->hid) {
-        setLastError(error::invalidFunction);
+    if (!isHidFile(file)) {
         return false;
     }
     if (buffer == nullptr || bufferBytes < sizeof(char16_t)) {
@@ -433,8 +441,24 @@ bool hidGetString(DeviceFile* file, HidString which, char16_t* buffer, std::uint
     const std::uint8_t request[8] = {0, 0, 0, 0, 3, index, 0, 0};
     std::uint8_t reply[256] = {};
     std::uint32_t n = 0;
-    if (!deviceIoControl(file, code::getDescriptor, request, sizeof request, reply, 255, &n, nullptr)) {
-        return false;
+    // The query has no time-out of its own: a device that does not answer must not hold up the
+    // scan that asks, so the read is bounded like every request and taken back when it runs over.
+    Event done(Event::Reset::manual);
+    Overlapped record;
+    record.event = &done;
+    if (!deviceIoControl(file, code::getDescriptor, request, sizeof request, reply, 255, &n, &record)) {
+        if (lastError() != error::ioPending) {
+            return false;
+        }
+        if (waitForEvent(done, kHidQueryTimeoutMs) != waitObject0) {
+            cancelWhere(*file->state, false, &record);
+        }
+        if (!getOverlappedResult(file, &record, &n, false)) {
+            if (lastError() == error::operationAborted) {
+                setLastError(error::waitTimeout);
+            }
+            return false;
+        }
     }
     if (n < 2 || reply[1] != 3) {
         setLastError(error::genFailure);

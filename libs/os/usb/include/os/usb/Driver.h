@@ -97,7 +97,8 @@ struct HidAttributes {
 bool hidGetAttributes(DeviceFile* file, HidAttributes& attributes);
 enum class HidString { manufacturer, product, serialNumber };
 // UTF-16 text read from the device's string descriptor, 0-terminated within `bufferBytes` when it
-// fits (cut short otherwise); false with genFailure when the device has no such string.
+// fits (cut short otherwise); false with genFailure when the device has no such string, and with
+// waitTimeout when it has not answered within 500 ms (the read is then cancelled).
 bool hidGetString(DeviceFile* file, HidString which, char16_t* buffer, std::uint32_t bufferBytes);
 
 // Arrivals and removals of device interfaces on the selected host (udev on hardware, plug and
