@@ -112,22 +112,24 @@ DfuReply DfuMachine::request(const ControlSetup& setup, std::span<const std::uin
                              const BlockFaults& faults, DfuEffects& effects)
 {
     const std::uint8_t r = setup.bRequest;
+    if (!inUpdateMode()) {
+        if (isIn(setup) == wantsIn(r) && (r == reqGetStatus || r == reqGetState)) {
+            return r == reqGetStatus ? statusReply(0) : DfuReply{UsbStatus::success, {state_}};
+        }
+        if (r == reqDetach && !isIn(setup) && state_ == appIdle) {
+            state_ = appDetach;
+            effects.detachRequested = true;
+            return {};
+        }
+        // Any other request is stalled; a detached device then gives up on DFU until asked again.
+        state_ = appIdle;
+        return {UsbStatus::stall, {}};
+    }
     if (isIn(setup) != wantsIn(r)) {
         return stall();
     }
     if (r == reqGetState) {
         return {UsbStatus::success, {state_}};
-    }
-    if (!inUpdateMode()) {
-        if (r == reqGetStatus) {
-            return statusReply(0);
-        }
-        if (r == reqDetach && state_ == appIdle) {
-            state_ = appDetach;
-            effects.detachRequested = true;
-            return {};
-        }
-        return {UsbStatus::stall, {}};
     }
 
     switch (state_) {
