@@ -3,8 +3,6 @@
 #include <libudev.h>
 #include <libusb.h>
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -213,9 +211,24 @@ public:
     {
         std::lock_guard<std::recursive_mutex> g(sinkMutex_);
         sink_ = std::move(sink);
-        if (sink_ && !monitor_.joinable()) {
-            stopFd_ = eventfd(0, EFD_CLOEXEC);
-            monitor_ = std::thread([this] { watch(); });
+        if (sink_ && !monitorStarted_) {
+            monitorStarted_ = true;
+            // Receiving before the call returns: a device plugged in right after it is not missed.
+            udev* u = udev_new();
+            udev_monitor* mon = u ? udev_monitor_new_from_netlink(u, "udev") : nullptr;
+            if (mon == nullptr || udev_monitor_filter_add_match_subsystem_devtype(mon, "usb", "usb_device") < 0 ||
+                udev_monitor_enable_receiving(mon) < 0) {
+                std::fprintf(stderr, "vt-usb: no udev monitor; device arrivals and removals are not followed\n");
+                if (mon != nullptr) {
+                    udev_monitor_unref(mon);
+                }
+                if (u != nullptr) {
+                    udev_unref(u);
+                }
+                return;
+            }
+            // The monitor and its udev context live as long as the process, like the host.
+            monitor_ = std::thread([this, mon] { watch(mon); });
         }
     }
 
@@ -264,26 +277,12 @@ private:
         }
     }
 
-    void watch()
+    void watch(udev_monitor* mon)
     {
-        udev* u = udev_new();
-        udev_monitor* mon = u ? udev_monitor_new_from_netlink(u, "udev") : nullptr;
-        if (mon == nullptr) {
-            std::fprintf(stderr, "vt-usb: no udev monitor; device arrivals and removals are not followed\n");
-            if (u != nullptr) {
-                udev_unref(u);
-            }
-            return;
-        }
-        udev_monitor_filter_add_match_subsystem_devtype(mon, "usb", "usb_device");
-        udev_monitor_enable_receiving(mon);
-        pollfd fds[2] = {{udev_monitor_get_fd(mon), POLLIN, 0}, {stopFd_, POLLIN, 0}};
+        pollfd fd{udev_monitor_get_fd(mon), POLLIN, 0};
         for (;;) {
-            if (::poll(fds, 2, -1) < 0) {
+            if (::poll(&fd, 1, -1) <= 0) {
                 continue;
-            }
-            if (fds[1].revents != 0) {
-                break;
             }
             udev_device* dev = udev_monitor_receive_device(mon);
             if (dev == nullptr) {
@@ -315,8 +314,6 @@ private:
                 }
             }
         }
-        udev_monitor_unref(mon);
-        udev_unref(u);
     }
 
     libusb_context* ctx_ = nullptr;
@@ -328,8 +325,8 @@ private:
     std::thread events_;
     std::recursive_mutex sinkMutex_;
     HotplugSink sink_;
+    bool monitorStarted_ = false;  // under sinkMutex_
     std::thread monitor_;
-    int stopFd_ = -1;
     std::mutex resetMutex_;
     std::condition_variable resetCv_;
     std::vector<std::function<void()>> resets_;
@@ -350,6 +347,10 @@ UsbStatus LibusbHandle::claimFor(const ControlSetup& setup)
     }
     const int e = libusb_claim_interface(handle_, number);
     if (e != LIBUSB_SUCCESS) {
+        // Without the interface no request to it can go out: say why rather than fail silently.
+        std::fprintf(stderr, "vt-usb: cannot claim interface %d of the USB device at %s: %s%s%s\n", number,
+                     port_.c_str(), libusb_error_name(e), e == LIBUSB_ERROR_ACCESS ? "; " : "",
+                     e == LIBUSB_ERROR_ACCESS ? kRuleHint : (e == LIBUSB_ERROR_BUSY ? " (held by another driver)" : ""));
         return fromLibusbError(e);
     }
     claimed_.insert(number);
