@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <set>
 #include <thread>
 #include <vector>
@@ -107,6 +110,21 @@ TEST(Thread, IdsAndLastErrorsArePerThread)
     EXPECT_EQ(otherErrorAtStart, os::error::success);
     EXPECT_EQ(os::lastError(), os::error::accessDenied);
     os::setLastError(os::error::success);
+}
+
+TEST(Thread, AForkedChildHasItsOwnId)
+{
+    const std::uint32_t parent = os::currentThreadId();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The forked child's only thread has the process's id.
+        ::_exit(os::currentThreadId() == static_cast<std::uint32_t>(::getpid()) && os::currentThreadId() != parent ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
