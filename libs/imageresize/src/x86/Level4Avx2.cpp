@@ -11,27 +11,11 @@ namespace VT::ImageResize::detail {
 
 namespace {
 
-inline int load32(const std::uint8_t* p)
-{
-    int v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
+#include "x86/KernelHelpers.inc"
 
 inline bool aligned32(const void* p)
 {
     return (reinterpret_cast<std::uintptr_t>(p) & 31) == 0;
-}
-
-// Offsets that step by 0 or 1 pixel (enlargement): a run of columns lies within as many source pixels.
-bool unitSteps(const std::int32_t* offsets, std::int32_t begin, std::int32_t end)
-{
-    for (std::int32_t j = begin + 1; j < end; ++j) {
-        const std::int32_t step = offsets[j] - offsets[j - 1];
-        if (step != 0 && step != 4)
-            return false;
-    }
-    return true;
 }
 
 // The pixels of 8 columns, one load per pixel (hardware gathers are slower on some processors).
@@ -104,16 +88,6 @@ void copyRows(const std::uint8_t* s, const std::int32_t* offsets, std::int32_t b
     }
 }
 
-// The source row that the rows after [i, i + n) read, when rows are skipped and so no hardware prefetcher
-// runs ahead into it; else null.
-const std::uint8_t* rowAhead(const std::uint8_t* src, std::ptrdiff_t srcStep, const std::int32_t* rowOffsets,
-                             std::int32_t i, std::int32_t n, std::int32_t end)
-{
-    if (i + n >= end || rowOffsets[i + n] - rowOffsets[i] < 2)
-        return nullptr;
-    return src + rowOffsets[i + n] * srcStep;
-}
-
 // Streaming keeps one alignment for all rows only when the stride is a multiple of 32.
 bool canStream(bool wanted, const std::uint8_t* dst, std::ptrdiff_t dstStep)
 {
@@ -142,9 +116,6 @@ void nearest(const NearestJob& job)
     if (stream)
         _mm_sfence();
 }
-
-// Intermediates carry the vertical pass's rounding: H' = H + 32 (see the 128-bit levels).
-constexpr int roundedBias = 128 + 32 * 256;
 
 const char z = -128;
 // Tap pairs of columns j .. j + 3: lane 0 holds columns j and j + 1, lane 1 columns j + 2 and j + 3.
@@ -178,23 +149,6 @@ inline __m256i filterFour(const std::uint8_t* s, const std::int32_t* offsets, co
     return _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(s0, 6), _mm256_set1_epi16(32)), t);
 }
 
-inline void horizontalPixel(const std::uint8_t* s, const std::int32_t* offsets, const std::uint16_t* weights,
-                            std::uint16_t* out, std::int32_t j)
-{
-    const std::uint8_t* p = s + offsets[j];
-    const std::int32_t w0 = weights[2 * j];
-    const std::int32_t w1 = weights[2 * j + 1];
-    for (int ch = 0; ch < 4; ++ch)
-        out[4 * j + ch] = static_cast<std::uint16_t>((w0 * p[ch] + w1 * p[4 + ch] + roundedBias) >> 8);
-}
-
-struct Columns {
-    std::int32_t begin;
-    std::int32_t end;
-    bool enlarging;
-    std::int32_t limit; // bytes from the row start that the filter may read
-};
-
 // Bounds by value: the vector stores may alias anything, so bounds read through a reference would be
 // reloaded.
 void horizontal(const std::uint8_t* s, const std::int32_t* offsets, const std::uint16_t* weights,
@@ -206,16 +160,6 @@ void horizontal(const std::uint8_t* s, const std::int32_t* offsets, const std::u
                             filterFour(s, offsets + j, weights + 2 * j));
     for (; j < end; ++j)
         horizontalPixel(s, offsets, weights, out, j);
-}
-
-inline void singlePixel(const std::uint8_t* s, const std::int32_t* offsets, const std::uint16_t* weights,
-                        std::uint8_t* d, std::int32_t j)
-{
-    const std::uint8_t* p = s + offsets[j];
-    const std::int32_t w0 = weights[2 * j];
-    const std::int32_t w1 = weights[2 * j + 1];
-    for (int ch = 0; ch < 4; ++ch)
-        d[4 * j + ch] = static_cast<std::uint8_t>((w0 * p[ch] + w1 * p[4 + ch] + roundedBias) >> 14);
 }
 
 // A row on a source row (lower weight 0): out = H' >> 6 = (w0 * s0 + w1 * s1 + roundedBias) >> 14.
@@ -235,14 +179,6 @@ void single(const std::uint8_t* s, const std::int32_t* offsets, const std::uint1
     }
     for (; j < end; ++j)
         singlePixel(s, offsets, weights, d, j);
-}
-
-inline void verticalPixel(const std::uint16_t* upper, const std::uint16_t* lower, std::int32_t wy,
-                          std::uint8_t* d, std::int32_t j)
-{
-    for (int ch = 0; ch < 4; ++ch)
-        d[4 * j + ch] =
-            static_cast<std::uint8_t>((wy * lower[4 * j + ch] + (16384 - wy) * upper[4 * j + ch]) >> 20);
 }
 
 // The blend of the 128-bit levels: out = (B + high half of (4k) * (H1' - H0')) >> 6, exact; B is H0' for
@@ -270,73 +206,7 @@ void blendRows(const std::uint16_t* upper, const std::uint16_t* lower, std::int3
         verticalPixel(upper, lower, wy, d, j);
 }
 
-template <bool Stream>
-void vertical(const std::uint16_t* upper, const std::uint16_t* lower, std::int32_t wy, std::uint8_t* d,
-              std::int32_t begin, std::int32_t end)
-{
-    if (wy < 8192)
-        blendRows<Stream, true>(upper, lower, wy, d, begin, end);
-    else
-        blendRows<Stream, false>(upper, lower, wy, d, begin, end);
-}
-
-// Rows of columns [c.begin, c.end); each source row is filtered once per run of destination rows that use it,
-// and rows that lie on a source row need no intermediates.
-template <bool Stream> void filterRows(const LinearJob& job, const Columns& c, bool onColumns)
-{
-    std::uint16_t* buffers[2] = {job.rowBuffers[0], job.rowBuffers[1]};
-    constexpr std::int32_t none = -0x7FFFFFFF - 1;
-    std::int32_t held[2] = {none, none}; // source row (from src) each buffer holds
-    for (std::int32_t i = job.rowBegin; i < job.rowEnd; ++i) {
-        const std::int32_t r = job.rowOffsets[i];
-        const std::int32_t wy = job.rowWeights[i];
-        const std::uint8_t* row = job.src + r * job.srcStep;
-        std::uint8_t* d = job.dst + i * job.dstStep;
-        if (wy == 0) {
-            // On a source row and, with every column weight 0, on source pixels: the filter copies them.
-            if (onColumns)
-                copyRows<Stream>(row, job.columnOffsets, c.begin, c.end, c.enlarging, c.limit, d, 0, 1,
-                                 rowAhead(job.src, job.srcStep, job.rowOffsets, i, 1, job.rowEnd));
-            else
-                single<Stream>(row, job.columnOffsets, job.columnWeights, d, c.begin, c.end);
-            continue;
-        }
-        int upper = held[0] == r ? 0 : (held[1] == r ? 1 : -1);
-        int lower = held[0] == r + 1 ? 0 : (held[1] == r + 1 ? 1 : -1);
-        if (upper < 0) {
-            upper = lower == 0 ? 1 : 0;
-            horizontal(row, job.columnOffsets, job.columnWeights, buffers[upper], c.begin, c.end);
-            held[upper] = r;
-        }
-        if (lower < 0) {
-            lower = 1 - upper;
-            horizontal(row + job.srcStep, job.columnOffsets, job.columnWeights, buffers[lower], c.begin,
-                       c.end);
-            held[lower] = r + 1;
-        }
-        vertical<Stream>(buffers[upper], buffers[lower], wy, d, c.begin, c.end);
-    }
-}
-
-template <bool Stream> void interior(const LinearJob& job)
-{
-    const bool enlarging = unitSteps(job.columnOffsets, job.columnBegin, job.columnEnd);
-    const std::int32_t limit = job.columnOffsets[job.columnEnd - 1] + 8;
-    bool onColumns = true;
-    for (std::int32_t j = job.columnBegin; j < job.columnEnd && onColumns; ++j)
-        onColumns = job.columnWeights[2 * j + 1] == 0;
-    filterRows<Stream>(job, Columns{job.columnBegin, job.columnEnd, enlarging, limit}, onColumns);
-}
-
-void linearInterior(const LinearJob& job)
-{
-    if (canStream(job.stream, job.dst, job.dstStep)) {
-        interior<true>(job);
-        _mm_sfence();
-    } else {
-        interior<false>(job);
-    }
-}
+#include "x86/LinearRows.inc"
 
 } // namespace
 
