@@ -102,9 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // it.
     const ResizeSpec& record = *resizeSpecIn(spec.get());
     const Point base =
-        inside ? Point{detail::windowBase(record.horizontal.srcReduced, record.horizontal.dstReduced, offset.x),
-                       detail::windowBase(record.vertical.srcReduced, record.vertical.dstReduced, offset.y)}
-               : Point{0, 0};
+        inside
+            ? Point{detail::windowBase(record.horizontal.srcReduced, record.horizontal.dstReduced, offset.x),
+                    detail::windowBase(record.vertical.srcReduced, record.vertical.dstReduced, offset.y)}
+            : Point{0, 0};
     const std::int32_t margin = linear && border != borderReplicate ? 1 : 0;
     const std::int32_t srcStride = 4 * (src.width + 2 * margin);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(srcStride) * (src.height + 2 * margin));
