@@ -46,7 +46,7 @@ struct KernelSet {
 
 inline constexpr int levelCount = 5;
 
-// The portable kernels: the arithmetic as specified, pixel by pixel; every level must match them.
+// The portable kernels: the fixed-point arithmetic pixel by pixel, the reference every level must match.
 extern const KernelSet scalarKernels;
 extern const KernelSet level0Kernels; // SSE2
 extern const KernelSet level1Kernels; // SSSE3
