@@ -34,6 +34,7 @@ struct Case {
     std::int32_t misalignment;
     std::int32_t slack; // spare bytes per destination row
     Streaming streaming;
+    bool bottomUp; // the source walked upwards with a negative step
 };
 
 std::string describe(const Case& c)
@@ -42,7 +43,8 @@ std::string describe(const Case& c)
            std::to_string(c.dst.width) + "x" + std::to_string(c.dst.height) + " window " +
            std::to_string(c.offset.x) + "," + std::to_string(c.offset.y) + " " +
            std::to_string(c.window.width) + "x" + std::to_string(c.window.height) + " slack " +
-           std::to_string(c.slack) + " stream " + std::to_string(static_cast<int>(c.streaming));
+           std::to_string(c.slack) + " stream " + std::to_string(static_cast<int>(c.streaming)) +
+           (c.bottomUp ? " bottom-up" : "");
 }
 
 Case randomCase(std::mt19937& random, std::int32_t minSource)
@@ -69,6 +71,7 @@ Case randomCase(std::mt19937& random, std::int32_t minSource)
     c.misalignment = pick(0, 63);
     c.slack = 4 * pick(0, 9);
     c.streaming = static_cast<Streaming>(pick(0, 2));
+    c.bottomUp = pick(0, 3) == 0;
     return c;
 }
 
@@ -90,9 +93,9 @@ TEST_P(Levels, NearestMatchesPortableKernels)
         Picture expected(c.dst.width, c.dst.height, 1, c.slack);
         Picture actual(c.dst.width, c.dst.height, 1, c.slack);
         const Status want = testing::runNearest(detail::scalarKernels, r, src, expected, c.offset, c.window,
-                                                c.offset, Streaming::never);
-        const Status got =
-            testing::runNearest(kernels(), r, src, actual, c.offset, c.window, c.offset, c.streaming);
+                                                c.offset, Streaming::never, c.bottomUp);
+        const Status got = testing::runNearest(kernels(), r, src, actual, c.offset, c.window, c.offset,
+                                               c.streaming, c.bottomUp);
         ASSERT_EQ(got, want) << describe(c);
         ASSERT_EQ(actual.bytes(), expected.bytes()) << describe(c);
         const Size w = cut(c);
@@ -128,9 +131,9 @@ TEST_P(Levels, LinearMatchesPortableKernels)
         Picture expected(c.dst.width, c.dst.height, 1, c.slack);
         Picture actual(c.dst.width, c.dst.height, 1, c.slack);
         const Status want = testing::runLinear(detail::scalarKernels, r, src, expected, c.offset, c.window,
-                                               b.border, c.offset, Streaming::never);
+                                               b.border, c.offset, Streaming::never, c.bottomUp);
         const Status got = testing::runLinear(kernels(), r, src, actual, c.offset, c.window, b.border,
-                                              c.offset, c.streaming);
+                                              c.offset, c.streaming, c.bottomUp);
         ASSERT_EQ(got, want) << describe(c) << " border " << b.border;
         ASSERT_EQ(actual.bytes(), expected.bytes()) << describe(c) << " border " << b.border;
         const Size w = cut(c);

@@ -1,6 +1,7 @@
 #include "support/Pictures.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/CpuProbe.h"
 #include "common/Dispatch.h"
@@ -92,22 +93,35 @@ bool levelRunnable(int level)
     return (mask & detail::levelRequirements(level)) == detail::levelRequirements(level);
 }
 
-Status runNearest(const detail::KernelSet& kernels, Resizer& r, const Picture& src, Picture& dst,
-                  Point dstOffset, Size dstSize, Point dstAt, detail::Streaming streaming)
+namespace {
+
+// Where src points for a window at dstOffset, and the step that walks it.
+std::pair<const std::uint8_t*, std::int32_t> sourceOf(const Resizer& r, const Picture& src, Point dstOffset,
+                                                      bool bottomUp)
 {
     const Point b = r.base(dstOffset);
-    return detail::resizeNearestWith(kernels, src.at(b.x, b.y), src.stride(), dst.at(dstAt.x, dstAt.y),
-                                     dst.stride(), dstOffset, dstSize, r.spec.data(), r.buffer.data(),
-                                     streaming);
+    if (bottomUp)
+        return {src.at(b.x, src.height() - 1 - b.y), -src.stride()};
+    return {src.at(b.x, b.y), src.stride()};
+}
+
+} // namespace
+
+Status runNearest(const detail::KernelSet& kernels, Resizer& r, const Picture& src, Picture& dst,
+                  Point dstOffset, Size dstSize, Point dstAt, detail::Streaming streaming, bool bottomUp)
+{
+    const auto [s, step] = sourceOf(r, src, dstOffset, bottomUp);
+    return detail::resizeNearestWith(kernels, s, step, dst.at(dstAt.x, dstAt.y), dst.stride(), dstOffset,
+                                     dstSize, r.spec.data(), r.buffer.data(), streaming);
 }
 
 Status runLinear(const detail::KernelSet& kernels, Resizer& r, const Picture& src, Picture& dst,
-                 Point dstOffset, Size dstSize, BorderType border, Point dstAt, detail::Streaming streaming)
+                 Point dstOffset, Size dstSize, BorderType border, Point dstAt, detail::Streaming streaming,
+                 bool bottomUp)
 {
-    const Point b = r.base(dstOffset);
-    return detail::resizeLinearWith(kernels, src.at(b.x, b.y), src.stride(), dst.at(dstAt.x, dstAt.y),
-                                    dst.stride(), dstOffset, dstSize, border, r.spec.data(), r.buffer.data(),
-                                    streaming);
+    const auto [s, step] = sourceOf(r, src, dstOffset, bottomUp);
+    return detail::resizeLinearWith(kernels, s, step, dst.at(dstAt.x, dstAt.y), dst.stride(), dstOffset,
+                                    dstSize, border, r.spec.data(), r.buffer.data(), streaming);
 }
 
 } // namespace VT::ImageResize::testing
