@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <memory>
 
 #include "os/core/Clock.h"
 #include "os/core/Error.h"
@@ -188,6 +189,28 @@ TEST(DriverCancel, ClosingAFileEndsABlockingRequestOfAnotherThread)
     EXPECT_LT(returnedAt.load(), (t0 + 2000ms).time_since_epoch().count());
     os::Clock::current().sleepFor(3s);
     EXPECT_TRUE(allCanary(out.data(), out.size()));
+}
+
+TEST(DriverCancel, ABusThatStopsEndsWhatIsInFlightAndLaterRequestsFailAtOnce)
+{
+    os::VirtualClock clock;
+    os::ScopedClock scoped(clock);
+    auto bus = std::make_unique<SimulatedBus>("latency=1000");
+    usbtest::File file{ic::dfuDriver};
+    ASSERT_TRUE(file);
+    std::array<std::uint8_t, 2> out;
+    out.fill(kCanary);
+    Overlapped ov;
+    const auto t0 = clock.now();
+    EXPECT_FALSE(submit(file.get(), revisionRead(0x1C), out.data(), ov));
+    bus.reset();
+    EXPECT_TRUE(ov.event.isSet());
+    EXPECT_EQ(ov.record.internal, os::error::deviceNotConnected);
+    EXPECT_TRUE(allCanary(out.data(), out.size()));
+    // The file outlives the bus: its requests fail without waiting.
+    const auto r = usbtest::call(file.get(), code::controlTransfer, revisionRead(0x1D), 2);
+    EXPECT_EQ(r.error, os::error::deviceNotConnected);
+    EXPECT_EQ(clock.now(), t0);
 }
 
 TEST(DriverCancel, OverlappedResultsAreIncompleteUntilTheDeviceAnswers)
