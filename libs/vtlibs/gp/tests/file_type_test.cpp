@@ -182,7 +182,7 @@ TEST_F(FileTypes, ReadersAndWritersOfRecordsShareTheMutex)
     FileType* wav = getFileType(fileTypeIndex::wav);
     std::thread writer([wav] {
         for (int i = 0; i < 200; ++i)
-            FileTypeRegistry::addExtension("w" + std::to_string(i), wav);
+            FileTypeRegistry::addExtension(std::string("w").append(std::to_string(i)), wav);
     });
     std::size_t seen = 0;
     for (int i = 0; i < 200; ++i)

@@ -1,6 +1,7 @@
 #include "support/ScriptedHost.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace VT::VHL2::testing {
 namespace {
@@ -15,8 +16,11 @@ void put16(std::vector<std::uint8_t>& v, std::uint16_t x)
 
 std::vector<std::uint8_t> configWith(const std::vector<std::uint8_t>& body, std::uint8_t interfaces)
 {
-    std::vector<std::uint8_t> c{9, 2, 0, 0, interfaces, 1, 0, 0x80, 50};
-    c.insert(c.end(), body.begin(), body.end());
+    // Sized once: growing a nine-byte vector by insert trips an optimised GCC 12 bounds warning.
+    std::vector<std::uint8_t> c(9 + body.size());
+    const std::uint8_t head[9] = {9, 2, 0, 0, interfaces, 1, 0, 0x80, 50};
+    std::copy(std::begin(head), std::end(head), c.begin());
+    std::copy(body.begin(), body.end(), c.begin() + 9);
     c[2] = static_cast<std::uint8_t>(c.size());
     c[3] = static_cast<std::uint8_t>(c.size() >> 8);
     return c;
