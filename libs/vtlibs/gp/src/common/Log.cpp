@@ -39,7 +39,7 @@ void logMessage(std::uint8_t level, const char* format, ...)
             return;
         formatted = true;
         // vsnprintf cuts at 1023 bytes and always terminates; an encoding error leaves "".
-        if (std::vsnprintf(text, sizeof text, format ? format : "", args) < 0)
+        if (format == nullptr || std::vsnprintf(text, sizeof text, format, args) < 0)
             text[0] = '\0';
     };
 

@@ -17,7 +17,7 @@ namespace detail {
 bool productAccepted(std::uint16_t wanted, std::uint16_t found);
 }  // namespace detail
 
-class USBDeviceFactory::OSImpl : public VT::GP::DeviceNotificationListener {
+class USBDeviceFactory::OSImpl final : public VT::GP::DeviceNotificationListener {
 public:
     explicit OSImpl(USBDeviceFactory& owner) : owner_(owner) {}
     ~OSImpl();
