@@ -33,12 +33,9 @@ struct TransferFault {
 TEST(UpgradeLogicFaults, AFailedTransferAbortsSendsTheFinalRequestAndStoresMinusTwoAfterThePause)
 {
     const TransferFault cases[] = {
-        {"stall-at=dnload:5", 6, 0, 0},
-        {"status-at=dnload:7", 8, 0, 0},
-        {"busy-at=dnload:3,poll=1000", 4, 0, 0},
-        {"unplug-at=dnload:10", 11, 0, 0},
-        {"error-at=vendor-write:3", 170, 4, 0},
-        {"stall-at=vendor-write:70", 170, 65, 6},
+        {"stall-at=dnload:5", 6, 0, 0},          {"status-at=dnload:7", 8, 0, 0},
+        {"busy-at=dnload:3,poll=1000", 4, 0, 0}, {"unplug-at=dnload:10", 11, 0, 0},
+        {"error-at=vendor-write:3", 170, 4, 0},  {"stall-at=vendor-write:70", 170, 65, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario);
@@ -121,11 +118,8 @@ struct EntryFault {
 TEST(UpgradeLogicFaults, ADeviceThatDoesNotReachDfuModeStoresMinusOneAtOnce)
 {
     const EntryFault cases[] = {
-        {"ignore-detach", true},
-        {"no-reenum", true},
-        {"dfu-serial=PQ7G3-999999", true},
-        {"reenum-delay=6000", true},
-        {"stall-at=detach", false},
+        {"ignore-detach", true},     {"no-reenum", true},        {"dfu-serial=PQ7G3-999999", true},
+        {"reenum-delay=6000", true}, {"stall-at=detach", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario);

@@ -41,7 +41,8 @@ void expectWholeTransfer(const std::vector<Step>& steps)
     EXPECT_TRUE(std::equal(image.begin(), image.end(), main.begin(), main.end()));
 
     // The manifestation wait: state and status reads only.
-    while (i < steps.size() && (steps[i].kind == Step::Kind::getState || steps[i].kind == Step::Kind::getStatus))
+    while (i < steps.size() &&
+           (steps[i].kind == Step::Kind::getState || steps[i].kind == Step::Kind::getStatus))
         ++i;
 
     // 65 + 65 vendor transfers: pages 0-63 of 256 bytes and the empty page 64, to 0x1C then 0x1D.

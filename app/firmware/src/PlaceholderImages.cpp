@@ -6,8 +6,7 @@
 
 namespace VT::Firmware {
 namespace {
-template <std::size_t N>
-constexpr std::array<std::uint8_t, N> makePlaceholder(std::uint32_t seed)
+template <std::size_t N> constexpr std::array<std::uint8_t, N> makePlaceholder(std::uint32_t seed)
 {
     constexpr char marker[] = "VT PLACEHOLDER FIRMWARE - NOT FOR HARDWARE";
     std::array<std::uint8_t, N> out{};

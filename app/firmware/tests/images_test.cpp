@@ -5,9 +5,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <vector>
 #include <numeric>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -36,7 +36,9 @@ TEST(FirmwareImages, PlaceholdersAreMarkedAndNotTrivial)
         }
         EXPECT_GT(distinct, 200u);
     }
-    EXPECT_NE(std::memcmp(VT::Firmware::mainImage().data() + 64, VT::Firmware::secondaryImage().data() + 64, 1024), 0);
+    EXPECT_NE(
+        std::memcmp(VT::Firmware::mainImage().data() + 64, VT::Firmware::secondaryImage().data() + 64, 1024),
+        0);
 }
 
 TEST(FirmwareImages, RealImagesAreTheGivenFilesByteForByte)
@@ -46,7 +48,8 @@ TEST(FirmwareImages, RealImagesAreTheGivenFilesByteForByte)
     }
     auto read = [](const char* path) {
         std::ifstream in(path, std::ios::binary);
-        return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
     };
     const auto main = read(VT_FIRMWARE_MAIN_IMAGE_PATH);
     const auto secondary = read(VT_FIRMWARE_SECONDARY_IMAGE_PATH);

@@ -32,7 +32,7 @@ struct Case {
     std::string name;
     Size src;
     Size dst;
-    bool large; // a case the speed goal applies to
+    bool large;  // a case the speed goal applies to
 };
 
 std::vector<Case> cases()
@@ -59,7 +59,8 @@ struct AlignedBytes {
         void operator()(std::uint8_t* p) const { ::operator delete[](p, std::align_val_t{64}); }
     };
     explicit AlignedBytes(std::size_t n)
-        : bytes(static_cast<std::uint8_t*>(::operator new[](n, std::align_val_t{64}))), size(n)
+        : bytes(static_cast<std::uint8_t*>(::operator new[](n, std::align_val_t{64}))),
+          size(n)
     {
     }
     std::unique_ptr<std::uint8_t[], Free> bytes;
@@ -185,9 +186,10 @@ void opencv(benchmark::State& state, const Case& c, bool nearest)
 
 // Collects every run's rate for the closing table, laid out in the order the benchmarks were registered.
 class TableReporter : public benchmark::ConsoleReporter {
-  public:
+public:
     TableReporter(std::vector<std::string> rows, std::vector<std::string> columns)
-        : rows_(std::move(rows)), columns_(std::move(columns))
+        : rows_(std::move(rows)),
+          columns_(std::move(columns))
     {
     }
 
@@ -227,7 +229,7 @@ class TableReporter : public benchmark::ConsoleReporter {
         }
     }
 
-  private:
+private:
     std::vector<std::string> rows_;
     std::vector<std::string> columns_;
     std::map<std::string, std::map<std::string, double>> results_;
@@ -240,7 +242,7 @@ bool levelRunnable(int level)
     return (mask & levelRequirements(level)) == levelRequirements(level);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

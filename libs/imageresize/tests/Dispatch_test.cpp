@@ -19,7 +19,7 @@ using detail::CpuidRegisters;
 enum Reg { eax, ebx, ecx, edx };
 
 class FakeCpu final : public detail::CpuProbe {
-  public:
+public:
     explicit FakeCpu(const char* vendor = "GenuineIntel", std::uint32_t maxLeaf = 7,
                      std::uint32_t maxExtended = 0x80000001u)
     {
@@ -75,7 +75,7 @@ class FakeCpu final : public detail::CpuProbe {
     mutable int xgetbvCalls = 0;
     mutable std::multimap<std::uint32_t, std::uint32_t> queried;
 
-  private:
+private:
     std::map<std::pair<std::uint32_t, std::uint32_t>, CpuidRegisters> leaves_;
 };
 
@@ -182,7 +182,7 @@ struct SelectCase {
     CpuFeatures active;
 };
 
-constexpr CpuFeatures sse42Set = 0xDF; // MMX to SSE4.2 without MOVBE
+constexpr CpuFeatures sse42Set = 0xDF;  // MMX to SSE4.2 without MOVBE
 constexpr CpuFeatures avxSet = sse42Set | cpu::avx | cpu::avxOsSupport;
 constexpr CpuFeatures avx2Set = avxSet | cpu::avx2Group;
 
@@ -364,16 +364,16 @@ CpuidRegisters cacheLeaf(std::uint32_t type, std::uint32_t ways, std::uint32_t l
 TEST(CacheInfo, DeterministicLeafTakesTheLargestDataCache)
 {
     FakeCpu cpu;
-    cpu.put(4, 0, cacheLeaf(1, 8, 64, 64))       // 32 KB data
-        .put(4, 1, cacheLeaf(2, 64, 64, 1024))   // 4 MB instruction cache: skipped
-        .put(4, 2, cacheLeaf(3, 8, 64, 2048))    // 1 MB unified
-        .put(4, 3, cacheLeaf(3, 16, 128, 1024))  // 2 MB unified, 128-byte lines
-        .put(4, 5, cacheLeaf(3, 16, 64, 65536)); // after the terminating sub-leaf: not read
+    cpu.put(4, 0, cacheLeaf(1, 8, 64, 64))        // 32 KB data
+        .put(4, 1, cacheLeaf(2, 64, 64, 1024))    // 4 MB instruction cache: skipped
+        .put(4, 2, cacheLeaf(3, 8, 64, 2048))     // 1 MB unified
+        .put(4, 3, cacheLeaf(3, 16, 128, 1024))   // 2 MB unified, 128-byte lines
+        .put(4, 5, cacheLeaf(3, 16, 64, 65536));  // after the terminating sub-leaf: not read
     const detail::CacheInfo info = detail::cacheInfo(cpu);
     EXPECT_EQ(info.status, Status::ok);
     EXPECT_EQ(info.size, 2 << 20);
     EXPECT_EQ(info.lineSize, 128);
-    EXPECT_EQ(cpu.queried.count(4), 5u); // sub-leaves 0 to 4
+    EXPECT_EQ(cpu.queried.count(4), 5u);  // sub-leaves 0 to 4
 }
 
 TEST(CacheInfo, DescriptorLeafTakesTheLargestListedCache)
@@ -416,7 +416,7 @@ TEST(StreamingThreshold, FallsBackToTheExtendedCacheLeaf)
     intel.put(4, 0, cacheLeaf(3, 16, 64, 16384));
     EXPECT_EQ(detail::streamingThreshold(intel), 16 << 20);
     FakeCpu amd("AuthenticAMD", 0xD, 0x80000006u);
-    amd.put(0x80000006u, 0, {0, 0, 512u << 16, 64u << 18}); // 512 KB second level, 32 MB third level
+    amd.put(0x80000006u, 0, {0, 0, 512u << 16, 64u << 18});  // 512 KB second level, 32 MB third level
     EXPECT_EQ(detail::streamingThreshold(amd), 32 << 20);
     FakeCpu unknown("AuthenticAMD", 0xD, 0x80000001u);
     EXPECT_EQ(detail::streamingThreshold(unknown), 8 << 20);
@@ -470,5 +470,5 @@ TEST(ThisProcessor, PublicDispatcher)
     EXPECT_EQ(getCacheSize(nullptr), Status::nullPointer);
 }
 
-} // namespace
-} // namespace VT::ImageResize
+}  // namespace
+}  // namespace VT::ImageResize

@@ -17,7 +17,7 @@ using testing::Picture;
 using testing::Resizer;
 
 class Levels : public ::testing::TestWithParam<int> {
-  protected:
+protected:
     void SetUp() override
     {
         if (!testing::levelRunnable(GetParam()))
@@ -32,9 +32,9 @@ struct Case {
     Point offset;
     Size window;
     std::int32_t misalignment;
-    std::int32_t slack; // spare bytes per destination row
+    std::int32_t slack;  // spare bytes per destination row
     Streaming streaming;
-    bool bottomUp; // the source walked upwards with a negative step
+    bool bottomUp;  // the source walked upwards with a negative step
 };
 
 std::string describe(const Case& c)
@@ -88,7 +88,7 @@ TEST_P(Levels, NearestMatchesPortableKernels)
         const Case c = randomCase(random, 1);
         Resizer r = testing::makeResizer(Interpolation::nearest, c.src, c.dst, c.misalignment);
         ASSERT_EQ(r.initStatus, Status::ok) << describe(c);
-        Picture src(c.src.width, c.src.height); // exact: any read past it is caught
+        Picture src(c.src.width, c.src.height);  // exact: any read past it is caught
         src.fillRandom(random);
         Picture expected(c.dst.width, c.dst.height, 1, c.slack);
         Picture actual(c.dst.width, c.dst.height, 1, c.slack);
@@ -246,5 +246,5 @@ TEST_P(Levels, LargePicturesWithStreamingStores)
 INSTANTIATE_TEST_SUITE_P(AllLevels, Levels, ::testing::Range(0, detail::levelCount),
                          [](const auto& info) { return "level" + std::to_string(info.param); });
 
-} // namespace
-} // namespace VT::ImageResize
+}  // namespace
+}  // namespace VT::ImageResize

@@ -20,7 +20,7 @@ struct AxisCase {
     std::int32_t src;
     std::int32_t dst;
     std::vector<std::int32_t> indexes;
-    std::vector<std::uint16_t> weights; // of the next pixel
+    std::vector<std::uint16_t> weights;  // of the next pixel
     std::int32_t leading;
     std::int32_t trailing;
 };
@@ -172,7 +172,7 @@ TEST(LinearResize, EdgeRoundingCarriesOddQuotients)
 
 // 2x2 black source inside a white margin, doubled: which border sides read the margin.
 class BorderTypes : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         src.fill(255);
@@ -262,5 +262,5 @@ TEST(LinearResize, ChecksInOrder)
     EXPECT_TRUE(dst.onlyInsideChanged(0, 0, 2, 2));
 }
 
-} // namespace
-} // namespace VT::ImageResize
+}  // namespace
+}  // namespace VT::ImageResize

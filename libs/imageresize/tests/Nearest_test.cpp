@@ -23,13 +23,13 @@ struct IndexCase {
 TEST(NearestTables, IndexesOnBothAxes)
 {
     const IndexCase cases[] = {
-        {2, 4, {0, 0, 1, 1}},       // trunc(0.25), trunc(0.75), trunc(1.25), trunc(1.75)
-        {4, 2, {0, 2}},             // 1.0 and 3.0 lie on pixel borders: the pixel before is taken
-        {5, 5, {0, 1, 2, 3, 4}},    // same size
-        {3, 2, {0, 2}},             // 0.75 and 2.25
-        {2, 6, {0, 0, 0, 1, 1, 1}}, // 3x enlargement
-        {9, 3, {1, 4, 7}},          // 1.5, 4.5, 7.5
-        {6, 4, {0, 2, 3, 5}},       // 0.75, 2.25, 3.75, 5.25
+        {2, 4, {0, 0, 1, 1}},        // trunc(0.25), trunc(0.75), trunc(1.25), trunc(1.75)
+        {4, 2, {0, 2}},              // 1.0 and 3.0 lie on pixel borders: the pixel before is taken
+        {5, 5, {0, 1, 2, 3, 4}},     // same size
+        {3, 2, {0, 2}},              // 0.75 and 2.25
+        {2, 6, {0, 0, 0, 1, 1, 1}},  // 3x enlargement
+        {9, 3, {1, 4, 7}},           // 1.5, 4.5, 7.5
+        {6, 4, {0, 2, 3, 5}},        // 0.75, 2.25, 3.75, 5.25
     };
     for (const IndexCase& c : cases) {
         Memory columns(4 * 1024, 3);
@@ -172,5 +172,5 @@ TEST(NearestResize, BottomUpSourceStep)
             expectPixel(dst, x, y, x / 2, 2 - y / 2);
 }
 
-} // namespace
-} // namespace VT::ImageResize
+}  // namespace
+}  // namespace VT::ImageResize

@@ -59,5 +59,5 @@ TEST(PublicDispatch, EntriesMatchThePortableKernels)
     }
 }
 
-} // namespace
-} // namespace VT::ImageResize
+}  // namespace
+}  // namespace VT::ImageResize

@@ -18,7 +18,7 @@ struct SpecSizeCase {
     Interpolation interpolation;
     std::int32_t antialiasing;
     Status status;
-    std::int32_t specSize; // expected when the status leaves sizes
+    std::int32_t specSize;  // expected when the status leaves sizes
     std::int32_t initSize;
 };
 
@@ -190,7 +190,7 @@ TEST(BufferSize, LargerRequestIsCutToTheRecord)
     EXPECT_EQ(getBufferSize(nearest.data(), {500, 75}, 4, &size), Status::windowCut);
     EXPECT_EQ(size, 992);
     EXPECT_EQ(getBufferSize(nearest.data(), {10, 10}, 4, &size), Status::ok);
-    EXPECT_EQ(size, 64 + 64 + 64); // a32(40) twice, and the alignment slack
+    EXPECT_EQ(size, 64 + 64 + 64);  // a32(40) twice, and the alignment slack
 }
 
 TEST(BufferSize, ChecksInOrder)
@@ -271,5 +271,5 @@ TEST(Record, InitialisersCheckArguments)
     EXPECT_EQ(resizeSpecIn(memory.data())->magic, 0) << "a refused initialisation writes nothing";
 }
 
-} // namespace
-} // namespace VT::ImageResize
+}  // namespace
+}  // namespace VT::ImageResize

@@ -109,11 +109,9 @@ HPQ7G3UpdaterUpgradeLogic::~HPQ7G3UpdaterUpgradeLogic()
 bool HPQ7G3UpdaterUpgradeLogic::rescan()
 {
     VHL2::USBDeviceFactory factory;
-    factory.setCallbacks(
-        [this](const VHL2::USBDeviceOSHandle& handle, const VHL2::USBDeviceFilter& filter) {
-            onDeviceFound(handle, filter);
-        },
-        {});
+    factory.setCallbacks([this](const VHL2::USBDeviceOSHandle& handle,
+                                const VHL2::USBDeviceFilter& filter) { onDeviceFound(handle, filter); },
+                         {});
     factory.scan(VHL2::targetDfuInterface, false);
     factory.stop();
     return device_.isOpen();

@@ -22,9 +22,9 @@ struct Step {
     std::uint8_t bRequest = 0;
     std::uint16_t wValue = 0;
     std::uint16_t wLength = 0;
-    std::vector<std::uint8_t> data;   // sent or received
+    std::vector<std::uint8_t> data;  // sent or received
     os::Clock::TimePoint time{};
-    bool ok = true;                   // the device answered it
+    bool ok = true;  // the device answered it
 };
 std::vector<Step> stepsOf(const std::vector<os::usb::WireRecord>& wire);
 std::size_t countOf(const std::vector<Step>& steps, Step::Kind kind);

@@ -8,10 +8,7 @@ namespace VT::ImageResize::detail {
 
 namespace {
 
-constexpr bool bit(std::uint32_t value, int n)
-{
-    return ((value >> n) & 1u) != 0;
-}
+constexpr bool bit(std::uint32_t value, int n) { return ((value >> n) & 1u) != 0; }
 
 // Leaf-2 cache descriptors of data or unified caches of 128 KB or more, largest first (sizes in KB).
 struct Descriptor {
@@ -39,7 +36,7 @@ CacheInfo fromDeterministicLeaf(const CpuProbe& probe)
         if (type == 0)
             break;
         if (type == 2)
-            continue; // instruction cache
+            continue;  // instruction cache
         const std::int64_t ways = (r.ebx >> 22) + 1;
         const std::int64_t partitions = ((r.ebx >> 12) & 0x3FF) + 1;
         const std::int64_t lineSize = (r.ebx & 0xFFF) + 1;
@@ -62,10 +59,10 @@ CacheInfo fromDescriptors(const CpuProbe& probe)
         return {Status::cacheUnknown, 0, 0};
     std::array<std::uint8_t, 16> bytes{};
     std::size_t count = 0;
-    const std::uint32_t regs[4] = {r.eax & 0xFFFFFF00u, r.ebx, r.ecx, r.edx}; // AL is the repeat count
+    const std::uint32_t regs[4] = {r.eax & 0xFFFFFF00u, r.ebx, r.ecx, r.edx};  // AL is the repeat count
     for (std::uint32_t reg : regs) {
         if (bit(reg, 31))
-            continue; // register holds no descriptors
+            continue;  // register holds no descriptors
         for (int b = 0; b < 4; ++b) {
             const auto value = static_cast<std::uint8_t>(reg >> (8 * b));
             if (value != 0)
@@ -80,7 +77,7 @@ CacheInfo fromDescriptors(const CpuProbe& probe)
     return {Status::cacheUnknown, 0, 0};
 }
 
-} // namespace
+}  // namespace
 
 CpuFeatures featureMask(const CpuProbe& probe)
 {
@@ -183,4 +180,4 @@ std::int64_t streamingThreshold(const CpuProbe& probe)
     return fallback;
 }
 
-} // namespace VT::ImageResize::detail
+}  // namespace VT::ImageResize::detail

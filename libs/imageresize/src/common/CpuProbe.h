@@ -16,7 +16,7 @@ struct CpuidRegisters {
 };
 
 class CpuProbe {
-  public:
+public:
     virtual ~CpuProbe() = default;
     // Whether the identification instruction exists (bit 21 of the flags register can be toggled).
     virtual bool hasCpuid() const = 0;
@@ -46,4 +46,4 @@ CacheInfo cacheInfo(const CpuProbe& probe);
 // caches only through extended leaves the last-level cache found there.
 std::int64_t streamingThreshold(const CpuProbe& probe);
 
-} // namespace VT::ImageResize::detail
+}  // namespace VT::ImageResize::detail

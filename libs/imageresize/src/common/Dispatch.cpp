@@ -11,20 +11,17 @@ namespace detail {
 
 namespace {
 
-constexpr CpuFeatures unknownBits = 0x7FFFFFFC00000000ull; // bits 34 to 62
-constexpr CpuFeatures knownBits = 0x3FFFFFFFFull;          // bits 0 to 33
+constexpr CpuFeatures unknownBits = 0x7FFFFFFC00000000ull;  // bits 34 to 62
+constexpr CpuFeatures knownBits = 0x3FFFFFFFFull;           // bits 0 to 33
 constexpr CpuFeatures avxBits = cpu::avx | cpu::avx2Group;
 constexpr CpuFeatures avx512Bits = cpu::avx512f | cpu::avx512cd | cpu::avx512er | cpu::avx512pf |
                                    cpu::avx512bw | cpu::avx512dq | cpu::avx512vl | cpu::avx512vbmi |
                                    cpu::avx512_4fmaps | cpu::avx512_4vnniw;
 
-bool all(CpuFeatures mask, CpuFeatures bits)
-{
-    return (mask & bits) == bits;
-}
+bool all(CpuFeatures mask, CpuFeatures bits) { return (mask & bits) == bits; }
 
 struct Rule {
-    CpuFeatures when; // all of these bits in the request
+    CpuFeatures when;  // all of these bits in the request
     int level;
     CpuFeatures required;
 };
@@ -52,7 +49,7 @@ CpuFeatures processorMask(DispatchState& state, const CpuProbe& probe)
     return state.processor.load(std::memory_order_relaxed);
 }
 
-} // namespace
+}  // namespace
 
 DispatchState& processState()
 {
@@ -70,7 +67,7 @@ int parseLevelCap(const char* value)
 CpuFeatures levelRequirements(int level)
 {
     constexpr CpuFeatures perLevel[levelCount] = {
-        0, // SSE2 belongs to every x86-64 processor
+        0,  // SSE2 belongs to every x86-64 processor
         cpu::sse3 | cpu::ssse3,
         cpu::sse3 | cpu::ssse3 | cpu::sse41,
         cpu::sse3 | cpu::ssse3 | cpu::sse41 | cpu::sse42 | cpu::avx | cpu::avxOsSupport,
@@ -191,10 +188,7 @@ const KernelSet& kernelsForLevel(int level)
     }
 }
 
-const KernelSet& activeKernels()
-{
-    return kernelsForLevel(ensureDispatch());
-}
+const KernelSet& activeKernels() { return kernelsForLevel(ensureDispatch()); }
 
 std::int64_t processStreamingThreshold()
 {
@@ -202,7 +196,7 @@ std::int64_t processStreamingThreshold()
     return threshold;
 }
 
-} // namespace detail
+}  // namespace detail
 
 Status initDispatch()
 {
@@ -242,7 +236,7 @@ const detail::CacheInfo& processCacheInfo()
     return info;
 }
 
-} // namespace
+}  // namespace
 
 Status getCacheSize(std::int32_t* bytes)
 {
@@ -262,4 +256,4 @@ Status getCacheLineSize(std::int32_t* bytes)
     return processCacheInfo().status;
 }
 
-} // namespace VT::ImageResize
+}  // namespace VT::ImageResize

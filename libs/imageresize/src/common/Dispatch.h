@@ -15,9 +15,9 @@ inline constexpr const char* levelCapVariable = "VT_IMAGERESIZE_MAX_LEVEL";
 // The dispatcher's state. Atomics only so that concurrent first calls are defined; no call depends on another
 // thread's order (every first call computes the same choice).
 struct DispatchState {
-    std::atomic<int> level{-1};            // no level chosen
-    std::atomic<CpuFeatures> active{0x3};  // MMX and SSE
-    std::atomic<CpuFeatures> processor{0}; // cached processor mask
+    std::atomic<int> level{-1};             // no level chosen
+    std::atomic<CpuFeatures> active{0x3};   // MMX and SSE
+    std::atomic<CpuFeatures> processor{0};  // cached processor mask
     std::atomic<bool> processorKnown{false};
 };
 
@@ -41,4 +41,4 @@ const KernelSet& activeKernels();
 // Cached streamingThreshold of this processor.
 std::int64_t processStreamingThreshold();
 
-} // namespace VT::ImageResize::detail
+}  // namespace VT::ImageResize::detail

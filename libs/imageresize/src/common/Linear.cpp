@@ -18,7 +18,7 @@ inline std::uint8_t roundEdge(std::int32_t v)
 }
 
 struct EdgeContext {
-    const std::uint8_t* src; // source pixel (baseX, baseY)
+    const std::uint8_t* src;  // source pixel (baseX, baseY)
     std::ptrdiff_t srcStep;
     std::uint8_t* dst;
     std::ptrdiff_t dstStep;
@@ -86,7 +86,7 @@ bool borderSupported(BorderType border)
     return border >= 0 && border < 256 && (border == borderInMemory || (border & 0xF) == borderReplicate);
 }
 
-} // namespace
+}  // namespace
 
 Status initLinear(Size srcSize, Size dstSize, void* specMemory)
 {
@@ -186,6 +186,6 @@ Status resizeLinearWith(const KernelSet& kernels, const std::uint8_t* src, std::
     return window.cut ? Status::windowCut : Status::ok;
 }
 
-} // namespace detail
+}  // namespace detail
 
-} // namespace VT::ImageResize
+}  // namespace VT::ImageResize

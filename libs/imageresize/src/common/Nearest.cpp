@@ -82,6 +82,6 @@ Status resizeNearestWith(const KernelSet& kernels, const std::uint8_t* src, std:
     return window.cut ? Status::windowCut : Status::ok;
 }
 
-} // namespace detail
+}  // namespace detail
 
-} // namespace VT::ImageResize
+}  // namespace VT::ImageResize

@@ -12,19 +12,13 @@ namespace VT::ImageResize {
 
 namespace {
 
-constexpr std::int64_t sizeLimit = 0x7FFFFFFF; // a size that reaches this does not fit
-constexpr std::int64_t headerBytes = 260;      // header, its alignment slack and spare words
+constexpr std::int64_t sizeLimit = 0x7FFFFFFF;  // a size that reaches this does not fit
+constexpr std::int64_t headerBytes = 260;       // header, its alignment slack and spare words
 
 static_assert(sizeof(ResizeSpec) + 63 <= headerBytes, "the record header must fit the size reported for it");
 
-bool anyZero(Size a, Size b)
-{
-    return a.width == 0 || a.height == 0 || b.width == 0 || b.height == 0;
-}
-bool anyNegative(Size a, Size b)
-{
-    return a.width < 0 || a.height < 0 || b.width < 0 || b.height < 0;
-}
+bool anyZero(Size a, Size b) { return a.width == 0 || a.height == 0 || b.width == 0 || b.height == 0; }
+bool anyNegative(Size a, Size b) { return a.width < 0 || a.height < 0 || b.width < 0 || b.height < 0; }
 
 // Super-sampling: source pixels gathered per destination cycle along one axis.
 std::int64_t superSamplingTaps(std::int32_t src, std::int32_t dst)
@@ -43,17 +37,14 @@ std::int64_t widenedTaps(std::int64_t taps, std::int32_t src, std::int32_t dst)
     return taps * std::max<std::int64_t>(1, (static_cast<std::int64_t>(src) + dst - 1) / dst);
 }
 
-} // namespace
+}  // namespace
 
 ResizeSpec* resizeSpecIn(void* specMemory)
 {
     return reinterpret_cast<ResizeSpec*>(detail::alignUp(specMemory, 64));
 }
 
-const ResizeSpec* resizeSpecIn(const void* specMemory)
-{
-    return resizeSpecIn(const_cast<void*>(specMemory));
-}
+const ResizeSpec* resizeSpecIn(const void* specMemory) { return resizeSpecIn(const_cast<void*>(specMemory)); }
 
 Status getSpecSize(Size src, Size dst, Interpolation interpolation, std::int32_t antialiasing,
                    std::int32_t* specSize, std::int32_t* initBufferSize)
@@ -70,7 +61,7 @@ Status getSpecSize(Size src, Size dst, Interpolation interpolation, std::int32_t
     const std::int64_t q = 4 * (roundUp32(dst.width) + roundUp32(dst.height));
     std::int64_t spec = 0;
     std::int64_t init = 64;
-    std::int64_t taps = 0; // of the filters that antialiasing widens
+    std::int64_t taps = 0;  // of the filters that antialiasing widens
     switch (interpolation) {
     case Interpolation::none:
         return Status::unsupportedMode;
@@ -172,10 +163,7 @@ std::int64_t specBytes(Size dst, int tableFactor)
     return bytes >= sizeLimit ? -1 : bytes;
 }
 
-bool sourceWidthFits(std::int32_t srcWidth)
-{
-    return 4 * std::int64_t{srcWidth} < sizeLimit;
-}
+bool sourceWidthFits(std::int32_t srcWidth) { return 4 * std::int64_t{srcWidth} < sizeLimit; }
 
 ResizeSpec* writeHeader(void* specMemory, std::int32_t kind, Size src, Size dst)
 {
@@ -259,6 +247,6 @@ Status prepareWindow(const std::uint8_t* src, const std::uint8_t* dst, const voi
     return Status::ok;
 }
 
-} // namespace detail
+}  // namespace detail
 
-} // namespace VT::ImageResize
+}  // namespace VT::ImageResize

@@ -39,8 +39,8 @@ void linearInteriorScalar(const LinearJob& job)
     }
 }
 
-} // namespace
+}  // namespace
 
 const KernelSet scalarKernels = {"scalar", nearestScalar, linearInteriorScalar};
 
-} // namespace VT::ImageResize::detail
+}  // namespace VT::ImageResize::detail

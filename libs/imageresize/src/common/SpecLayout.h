@@ -12,10 +12,7 @@ namespace VT::ImageResize::detail {
 inline constexpr std::int32_t kindNearest = 1;
 inline constexpr std::int32_t kindLinear = 2;
 
-inline std::int64_t roundUp32(std::int64_t n)
-{
-    return (n + 31) & ~std::int64_t{31};
-}
+inline std::int64_t roundUp32(std::int64_t n) { return (n + 31) & ~std::int64_t{31}; }
 
 inline std::uint8_t* alignUp(void* p, std::uintptr_t alignment)
 {
@@ -36,13 +33,13 @@ bool sourceWidthFits(std::int32_t srcWidth);
 struct Window {
     std::int32_t x = 0;
     std::int32_t y = 0;
-    std::int32_t width = 0; // cut to the record
+    std::int32_t width = 0;  // cut to the record
     std::int32_t height = 0;
-    bool cut = false;       // the size asked for exceeded the record's destination
-    std::int32_t baseX = 0; // source pixel under the window's top-left corner
+    bool cut = false;        // the size asked for exceeded the record's destination
+    std::int32_t baseX = 0;  // source pixel under the window's top-left corner
     std::int32_t baseY = 0;
-    std::int32_t* columnOffsets = nullptr; // bytes from the base pixel
-    std::int32_t* rowOffsets = nullptr;    // rows from the base pixel
+    std::int32_t* columnOffsets = nullptr;  // bytes from the base pixel
+    std::int32_t* rowOffsets = nullptr;     // rows from the base pixel
     std::uint16_t* rowBuffers[2] = {nullptr, nullptr};
 };
 
@@ -51,4 +48,4 @@ Status prepareWindow(const std::uint8_t* src, const std::uint8_t* dst, const voi
                      Point dstOffset, Size dstSize, std::int32_t kind, const ResizeSpec*& record,
                      Window& window);
 
-} // namespace VT::ImageResize::detail
+}  // namespace VT::ImageResize::detail

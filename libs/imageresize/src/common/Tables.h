@@ -11,8 +11,8 @@ void nearestIndexes(std::int32_t srcReduced, std::int32_t dstReduced, std::int32
                     std::int32_t* indexes);
 
 struct EdgeCounts {
-    std::int32_t leading = 0;  // positions before source position 0
-    std::int32_t trailing = 0; // positions at or beyond src - 1
+    std::int32_t leading = 0;   // positions before source position 0
+    std::int32_t trailing = 0;  // positions at or beyond src - 1
 };
 
 // Bilinear: p = (i + 0.5) * (src / dst) - 0.5, index floor(p), Q14 weight of the next pixel. weightStride 1
@@ -23,4 +23,4 @@ EdgeCounts linearTables(std::int32_t srcReduced, std::int32_t dstReduced, std::i
 // floor(position * (src / dst)): the source pixel under a window's first row or column.
 std::int32_t windowBase(std::int32_t srcReduced, std::int32_t dstReduced, std::int32_t position);
 
-} // namespace VT::ImageResize::detail
+}  // namespace VT::ImageResize::detail

@@ -7,7 +7,7 @@ namespace VT::ImageResize::detail {
 namespace {
 
 class HardwareProbe final : public CpuProbe {
-  public:
+public:
     bool hasCpuid() const override
     {
         std::uint64_t before = 0;
@@ -47,7 +47,7 @@ class HardwareProbe final : public CpuProbe {
     }
 };
 
-} // namespace
+}  // namespace
 
 const CpuProbe& hardwareProbe()
 {
@@ -55,4 +55,4 @@ const CpuProbe& hardwareProbe()
     return probe;
 }
 
-} // namespace VT::ImageResize::detail
+}  // namespace VT::ImageResize::detail

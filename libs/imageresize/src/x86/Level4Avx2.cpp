@@ -13,10 +13,7 @@ namespace {
 
 #include "x86/KernelHelpers.inc"
 
-inline bool aligned32(const void* p)
-{
-    return (reinterpret_cast<std::uintptr_t>(p) & 31) == 0;
-}
+inline bool aligned32(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 31) == 0; }
 
 // The pixels of 8 columns, one load per pixel (hardware gathers are slower on some processors).
 inline __m256i gather8(const std::uint8_t* s, const std::int32_t* offsets)
@@ -135,15 +132,15 @@ inline __m256i filterFour(const std::uint8_t* s, const std::int32_t* offsets, co
 {
     const __m256i px = loadPairs(s, offsets);
     const __m256i s0 =
-        _mm256_shuffle_epi8(px, _mm256_setr_epi8(0, z, 1, z, 2, z, 3, z, 8, z, 9, z, 10, z, 11, z, //
+        _mm256_shuffle_epi8(px, _mm256_setr_epi8(0, z, 1, z, 2, z, 3, z, 8, z, 9, z, 10, z, 11, z,  //
                                                  0, z, 1, z, 2, z, 3, z, 8, z, 9, z, 10, z, 11, z));
     const __m256i s1 =
-        _mm256_shuffle_epi8(px, _mm256_setr_epi8(4, z, 5, z, 6, z, 7, z, 12, z, 13, z, 14, z, 15, z, //
+        _mm256_shuffle_epi8(px, _mm256_setr_epi8(4, z, 5, z, 6, z, 7, z, 12, z, 13, z, 14, z, 15, z,  //
                                                  4, z, 5, z, 6, z, 7, z, 12, z, 13, z, 14, z, 15, z));
     const __m256i pairs =
         _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)));
     const __m256i w = _mm256_shuffle_epi8(
-        pairs, _mm256_setr_epi8(2, 3, 2, 3, 2, 3, 2, 3, 6, 7, 6, 7, 6, 7, 6, 7, //
+        pairs, _mm256_setr_epi8(2, 3, 2, 3, 2, 3, 2, 3, 6, 7, 6, 7, 6, 7, 6, 7,  //
                                 10, 11, 10, 11, 10, 11, 10, 11, 14, 15, 14, 15, 14, 15, 14, 15));
     const __m256i t = _mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_sub_epi16(s1, s0), 7), w);
     return _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(s0, 6), _mm256_set1_epi16(32)), t);
@@ -208,9 +205,9 @@ void blendRows(const std::uint16_t* upper, const std::uint16_t* lower, std::int3
 
 #include "x86/LinearRows.inc"
 
-} // namespace
+}  // namespace
 
 extern const KernelSet level4Kernels;
 const KernelSet level4Kernels = {"avx2", nearest, linearInterior};
 
-} // namespace VT::ImageResize::detail
+}  // namespace VT::ImageResize::detail

@@ -10,7 +10,10 @@
 namespace VT::ImageResize::testing {
 
 Picture::Picture(std::int32_t width, std::int32_t height, std::int32_t margin, std::int32_t slack)
-    : width_(width), height_(height), margin_(margin), stride_(4 * (width + 2 * margin) + slack)
+    : width_(width),
+      height_(height),
+      margin_(margin),
+      stride_(4 * (width + 2 * margin) + slack)
 {
     const std::size_t rows = static_cast<std::size_t>(height + 2 * margin);
     // The last row ends at the last pixel, so nothing past it is addressable.
@@ -105,7 +108,7 @@ std::pair<const std::uint8_t*, std::int32_t> sourceOf(const Resizer& r, const Pi
     return {src.at(b.x, b.y), src.stride()};
 }
 
-} // namespace
+}  // namespace
 
 Status runNearest(const detail::KernelSet& kernels, Resizer& r, const Picture& src, Picture& dst,
                   Point dstOffset, Size dstSize, Point dstAt, detail::Streaming streaming, bool bottomUp)
@@ -124,4 +127,4 @@ Status runLinear(const detail::KernelSet& kernels, Resizer& r, const Picture& sr
                                     dstSize, border, r.spec.data(), r.buffer.data(), streaming);
 }
 
-} // namespace VT::ImageResize::testing
+}  // namespace VT::ImageResize::testing

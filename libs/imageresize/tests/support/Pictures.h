@@ -19,7 +19,7 @@ inline constexpr std::uint8_t guardByte = 0xA5;
 
 // Four-channel pixels with `margin` pixels around the picture and `slack` spare bytes at the end of each row.
 class Picture {
-  public:
+public:
     Picture(std::int32_t width, std::int32_t height, std::int32_t margin = 0, std::int32_t slack = 0);
 
     std::int32_t width() const { return width_; }
@@ -30,12 +30,12 @@ class Picture {
     const std::uint8_t* at(std::int32_t x, std::int32_t y) const;
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 
-    void fillRandom(std::mt19937& random); // margin included
+    void fillRandom(std::mt19937& random);  // margin included
     void fill(std::uint8_t value) { bytes_.assign(bytes_.size(), value); }
     // Every byte outside the picture's rectangle (x, y, w, h) still holds guardByte.
     bool onlyInsideChanged(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) const;
 
-  private:
+private:
     std::int32_t width_;
     std::int32_t height_;
     std::int32_t margin_;
@@ -45,14 +45,14 @@ class Picture {
 
 // Caller memory of an exact size, starting `misalignment` bytes past a 64-byte boundary.
 class Memory {
-  public:
+public:
     Memory() = default;
     Memory(std::int32_t size, std::int32_t misalignment);
     std::uint8_t* data() { return storage_ ? storage_.get() + offset_ : nullptr; }
     const std::uint8_t* data() const { return storage_ ? storage_.get() + offset_ : nullptr; }
     std::int32_t size() const { return size_; }
 
-  private:
+private:
     struct Free {
         void operator()(std::uint8_t* p) const { ::operator delete[](p, std::align_val_t{64}); }
     };
@@ -89,4 +89,4 @@ Status runLinear(const detail::KernelSet& kernels, Resizer& r, const Picture& sr
                  Point dstOffset, Size dstSize, BorderType border, Point dstAt = {0, 0},
                  detail::Streaming streaming = detail::Streaming::automatic, bool bottomUp = false);
 
-} // namespace VT::ImageResize::testing
+}  // namespace VT::ImageResize::testing

@@ -13,14 +13,22 @@ std::atomic<AlertBackend*> g_backend{nullptr};
 const char* buttonLabel(int answerId)
 {
     switch (answerId) {
-    case id::ok: return "OK";
-    case id::cancel: return "Cancel";
-    case id::abort: return "Abort";
-    case id::retry: return "Retry";
-    case id::ignore: return "Ignore";
-    case id::yes: return "Yes";
-    case id::no: return "No";
-    default: return "?";
+    case id::ok:
+        return "OK";
+    case id::cancel:
+        return "Cancel";
+    case id::abort:
+        return "Abort";
+    case id::retry:
+        return "Retry";
+    case id::ignore:
+        return "Ignore";
+    case id::yes:
+        return "Yes";
+    case id::no:
+        return "No";
+    default:
+        return "?";
     }
 }
 
@@ -54,21 +62,43 @@ AlertRequest makeAlertRequest(std::string text, std::string caption, std::uint32
     r.caption = std::move(caption);
     r.flags = flags;
     switch (flags & 0xF) {
-    case mb::okCancel: r.buttons = {id::ok, id::cancel}; break;
-    case mb::abortRetryIgnore: r.buttons = {id::abort, id::retry, id::ignore}; break;
-    case mb::yesNoCancel: r.buttons = {id::yes, id::no, id::cancel}; break;
-    case mb::yesNo: r.buttons = {id::yes, id::no}; break;
-    case mb::retryCancel: r.buttons = {id::retry, id::cancel}; break;
-    default: r.buttons = {id::ok}; break;
+    case mb::okCancel:
+        r.buttons = {id::ok, id::cancel};
+        break;
+    case mb::abortRetryIgnore:
+        r.buttons = {id::abort, id::retry, id::ignore};
+        break;
+    case mb::yesNoCancel:
+        r.buttons = {id::yes, id::no, id::cancel};
+        break;
+    case mb::yesNo:
+        r.buttons = {id::yes, id::no};
+        break;
+    case mb::retryCancel:
+        r.buttons = {id::retry, id::cancel};
+        break;
+    default:
+        r.buttons = {id::ok};
+        break;
     }
     std::size_t def = (flags >> 8) & 0xF;
     r.defaultButton = def < r.buttons.size() ? def : 0;
     switch (flags & 0xF0) {
-    case mb::iconError: r.icon = AlertIcon::error; break;
-    case mb::iconQuestion: r.icon = AlertIcon::question; break;
-    case mb::iconWarning: r.icon = AlertIcon::warning; break;
-    case mb::iconInformation: r.icon = AlertIcon::information; break;
-    default: r.icon = AlertIcon::none; break;
+    case mb::iconError:
+        r.icon = AlertIcon::error;
+        break;
+    case mb::iconQuestion:
+        r.icon = AlertIcon::question;
+        break;
+    case mb::iconWarning:
+        r.icon = AlertIcon::warning;
+        break;
+    case mb::iconInformation:
+        r.icon = AlertIcon::information;
+        break;
+    default:
+        r.icon = AlertIcon::none;
+        break;
     }
     return r;
 }

@@ -83,8 +83,8 @@ Clock::TimePoint SteadyClock::now() const
     return std::chrono::time_point_cast<Duration>(std::chrono::steady_clock::now());
 }
 
-bool SteadyClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, TimePoint deadline,
-                            const std::function<bool()>& pred)
+bool SteadyClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                            TimePoint deadline, const std::function<bool()>& pred)
 {
     if (deadline == TimePoint::max()) {
         cv.wait(lock, pred);
@@ -155,9 +155,9 @@ struct VirtualClock::State {
             return true;  // a thread just started has not reached its body yet
         }
         for (std::uint32_t tid : participantTids) {
-            const bool confirmedSleeper = std::any_of(sleepers.begin(), sleepers.end(), [&](const Sleeper& s) {
-                return s.tid == tid && s.confirmed == generation;
-            });
+            const bool confirmedSleeper =
+                std::any_of(sleepers.begin(), sleepers.end(),
+                            [&](const Sleeper& s) { return s.tid == tid && s.confirmed == generation; });
             if (!confirmedSleeper && threadIsRunning(tid)) {
                 return true;
             }
@@ -179,8 +179,9 @@ struct VirtualClock::State {
                 return;
             }
         }
-        auto earliest = std::min_element(sleepers.begin(), sleepers.end(),
-                                         [](const Sleeper& a, const Sleeper& b) { return a.deadline < b.deadline; });
+        auto earliest =
+            std::min_element(sleepers.begin(), sleepers.end(),
+                             [](const Sleeper& a, const Sleeper& b) { return a.deadline < b.deadline; });
         if (earliest->deadline != TimePoint::max()) {
             moveTo(earliest->deadline);
         }
@@ -219,7 +220,8 @@ struct Participation {
                 return;
             }
         }
-        clocks.erase(std::remove_if(clocks.begin(), clocks.end(), [](auto& w) { return w.expired(); }), clocks.end());
+        clocks.erase(std::remove_if(clocks.begin(), clocks.end(), [](auto& w) { return w.expired(); }),
+                     clocks.end());
         clocks.push_back(s);
         s->participantTids.push_back(kernelThreadId());
         if (!counted) {
@@ -292,8 +294,8 @@ void VirtualClock::setAutoAdvance(bool on)
     state_->moveTo(state_->now);
 }
 
-bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, TimePoint deadline,
-                             const std::function<bool()>& pred)
+bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                             TimePoint deadline, const std::function<bool()>& pred)
 {
     State& s = *state_;
     {

@@ -25,11 +25,14 @@ TEST(AlertRequest, DecodesButtonSetDefaultAndIcon)
          2,
          AlertIcon::error},
         {mb::yesNoCancel | mb::iconWarning, {id::yes, id::no, id::cancel}, 0, AlertIcon::warning},
-        {mb::yesNo | mb::defButton2 | mb::iconQuestion | mb::taskModal, {id::yes, id::no}, 1, AlertIcon::question},
+        {mb::yesNo | mb::defButton2 | mb::iconQuestion | mb::taskModal,
+         {id::yes, id::no},
+         1,
+         AlertIcon::question},
         {mb::retryCancel | mb::iconInformation, {id::retry, id::cancel}, 0, AlertIcon::information},
         {mb::yesNo | mb::defButton3, {id::yes, id::no}, 0, AlertIcon::none},  // no third button
-        {0x7 | mb::defButton2, {id::ok}, 0, AlertIcon::none},                  // unknown set
-        {mb::ok | 0x50, {id::ok}, 0, AlertIcon::none},                         // unknown icon
+        {0x7 | mb::defButton2, {id::ok}, 0, AlertIcon::none},                 // unknown set
+        {mb::ok | 0x50, {id::ok}, 0, AlertIcon::none},                        // unknown icon
     };
     for (const auto& c : cases) {
         AlertRequest r = makeAlertRequest("t", "c", c.flags);

@@ -66,7 +66,9 @@ TEST(Debugger, TracedProcessSeesItsDebuggerAndWritesToIt)
 TEST(Debugger, StandInCapturesOutputAndCountsBreaks)
 {
     std::vector<std::string> out;
-    auto sink = [](void* self, std::string_view s) { static_cast<std::vector<std::string>*>(self)->emplace_back(s); };
+    auto sink = [](void* self, std::string_view s) {
+        static_cast<std::vector<std::string>*>(self)->emplace_back(s);
+    };
     {
         os::ScopedDebuggerStandIn attached(true, sink, &out);
         EXPECT_TRUE(os::isDebuggerPresent());

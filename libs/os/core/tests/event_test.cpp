@@ -119,7 +119,10 @@ TEST(Thread, AForkedChildHasItsOwnId)
     ASSERT_GE(child, 0);
     if (child == 0) {
         // The forked child's only thread has the process's id.
-        ::_exit(os::currentThreadId() == static_cast<std::uint32_t>(::getpid()) && os::currentThreadId() != parent ? 0 : 1);
+        ::_exit(os::currentThreadId() == static_cast<std::uint32_t>(::getpid()) &&
+                        os::currentThreadId() != parent
+                    ? 0
+                    : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

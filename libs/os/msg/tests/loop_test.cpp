@@ -27,8 +27,7 @@ namespace {
 constexpr std::uint32_t kPing = wm::user + 1;
 
 // Real-time wait for another thread's progress that the queue does not show otherwise.
-template <typename Pred>
-bool eventually(Pred pred)
+template <typename Pred> bool eventually(Pred pred)
 {
     for (int i = 0; i < 5000 && !pred(); ++i) {
         std::this_thread::sleep_for(1ms);
@@ -254,10 +253,7 @@ TEST_F(Loop, SenderIsReleasedWhenTheReceivingThreadEndsWithoutServing)
 // A descriptor wakes a blocked loop and its callback runs on the loop's thread.
 class Descriptors : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(::pipe2(fds_, O_CLOEXEC | O_NONBLOCK), 0);
-    }
+    void SetUp() override { ASSERT_EQ(::pipe2(fds_, O_CLOEXEC | O_NONBLOCK), 0); }
     void TearDown() override
     {
         test::drainQueue();

@@ -20,7 +20,10 @@ namespace {
 
 constexpr std::uint32_t kPing = wm::user + 1;
 
-LResult plainProc(WindowHandle w, std::uint32_t m, WParam wp, LParam lp) { return defWindowProc(w, m, wp, lp); }
+LResult plainProc(WindowHandle w, std::uint32_t m, WParam wp, LParam lp)
+{
+    return defWindowProc(w, m, wp, lp);
+}
 
 class Windows : public ::testing::Test {
 protected:
@@ -62,7 +65,8 @@ TEST_F(Windows, RegistrationFailsOnceEveryClassAtomIsTaken)
 {
     std::vector<std::uint16_t> atoms;
     for (int i = 0;; ++i) {
-        const std::uint16_t atom = registerClass(WindowClass{std::to_string(i) + "-full", &plainProc, nullptr});
+        const std::uint16_t atom =
+            registerClass(WindowClass{std::to_string(i) + "-full", &plainProc, nullptr});
         if (atom == 0) {
             EXPECT_EQ(os::lastError(), os::error::notEnoughMemory);
             break;
@@ -84,12 +88,14 @@ TEST_F(Windows, RegistrationFailsOnceEveryClassAtomIsTaken)
 TEST_F(Windows, CreationSendsNcCreateThenCreateWithTheArguments)
 {
     const void* seenParam = nullptr;
-    TestWindow w([&](TestWindow&, std::uint32_t m, WParam, LParam lp) -> std::optional<LResult> {
-        if (m == wm::create) {
-            seenParam = reinterpret_cast<const CreateWindowArgs*>(lp)->param;
-        }
-        return std::nullopt;
-    }, CreateWindowArgs{.title = "Hello", .style = 0x10, .width = 40, .height = 30});
+    TestWindow w(
+        [&](TestWindow&, std::uint32_t m, WParam, LParam lp) -> std::optional<LResult> {
+            if (m == wm::create) {
+                seenParam = reinterpret_cast<const CreateWindowArgs*>(lp)->param;
+            }
+            return std::nullopt;
+        },
+        CreateWindowArgs{.title = "Hello", .style = 0x10, .width = 40, .height = 30});
     ASSERT_TRUE(w.handle());
     EXPECT_EQ(w.messages(), (std::vector<std::uint32_t>{wm::ncCreate, wm::create}));
     EXPECT_EQ(seenParam, &w);

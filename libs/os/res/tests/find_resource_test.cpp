@@ -17,10 +17,7 @@ std::vector<std::uint8_t> fileBytes(const std::string& name)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<std::uint8_t> asVector(std::span<const std::uint8_t> s)
-{
-    return {s.begin(), s.end()};
-}
+std::vector<std::uint8_t> asVector(std::span<const std::uint8_t> s) { return {s.begin(), s.end()}; }
 
 struct Found {
     os::res::ResourceId name;

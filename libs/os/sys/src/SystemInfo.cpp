@@ -120,13 +120,12 @@ std::uint16_t languageIdOfLocale(const std::string& name)
         std::uint16_t primary;
     };
     static constexpr Language languages[] = {
-        {"ar", 0x01}, {"bg", 0x02}, {"ca", 0x03}, {"zh", 0x04}, {"cs", 0x05}, {"da", 0x06}, {"de", 0x07},
-        {"el", 0x08}, {"en", 0x09}, {"es", 0x0A}, {"fi", 0x0B}, {"fr", 0x0C}, {"he", 0x0D}, {"hu", 0x0E},
-        {"is", 0x0F}, {"it", 0x10}, {"ja", 0x11}, {"ko", 0x12}, {"nl", 0x13}, {"nb", 0x14}, {"nn", 0x14},
-        {"no", 0x14}, {"pl", 0x15}, {"pt", 0x16}, {"ro", 0x18}, {"ru", 0x19}, {"hr", 0x1A}, {"sk", 0x1B},
-        {"sv", 0x1D}, {"th", 0x1E}, {"tr", 0x1F}, {"uk", 0x22}, {"sl", 0x24}, {"et", 0x25}, {"lv", 0x26},
-        {"lt", 0x27}, {"vi", 0x2A},
-        {"c", 0x09},  // the C locale speaks English
+        {"ar", 0x01},    {"bg", 0x02}, {"ca", 0x03}, {"zh", 0x04}, {"cs", 0x05}, {"da", 0x06}, {"de", 0x07},
+        {"el", 0x08},    {"en", 0x09}, {"es", 0x0A}, {"fi", 0x0B}, {"fr", 0x0C}, {"he", 0x0D}, {"hu", 0x0E},
+        {"is", 0x0F},    {"it", 0x10}, {"ja", 0x11}, {"ko", 0x12}, {"nl", 0x13}, {"nb", 0x14}, {"nn", 0x14},
+        {"no", 0x14},    {"pl", 0x15}, {"pt", 0x16}, {"ro", 0x18}, {"ru", 0x19}, {"hr", 0x1A}, {"sk", 0x1B},
+        {"sv", 0x1D},    {"th", 0x1E}, {"tr", 0x1F}, {"uk", 0x22}, {"sl", 0x24}, {"et", 0x25}, {"lv", 0x26},
+        {"lt", 0x27},    {"vi", 0x2A}, {"c", 0x09},  // the C locale speaks English
         {"posix", 0x09},
     };
     constexpr std::uint16_t defaultSublanguage = 1 << 10;
@@ -153,15 +152,9 @@ std::uint16_t localeLanguageId(const Environment& env)
     return languageFrom(env, {"LC_ALL", "LC_TIME", "LANG"});
 }
 
-std::uint16_t uiLanguageId()
-{
-    return uiLanguageId(fromEnvironment);
-}
+std::uint16_t uiLanguageId() { return uiLanguageId(fromEnvironment); }
 
-std::uint16_t localeLanguageId()
-{
-    return localeLanguageId(fromEnvironment);
-}
+std::uint16_t localeLanguageId() { return localeLanguageId(fromEnvironment); }
 
 std::uint32_t onlineProcessors()
 {
@@ -177,10 +170,7 @@ std::optional<std::string> computerName()
     return std::string(u.nodename);
 }
 
-bool isElevated()
-{
-    return ::geteuid() == 0;
-}
+bool isElevated() { return ::geteuid() == 0; }
 
 CpuidRegisters cpuid(std::uint32_t leaf, std::uint32_t subleaf)
 {
@@ -247,7 +237,8 @@ std::optional<CpuTopology> readCpuTopology(const std::string& cpuRoot)
         cores.emplace(*package, die, *core);
         ++t.logicalProcessors;
         if (t.maxMhz == 0)
-            t.maxMhz = static_cast<std::uint32_t>(readNumber(base + "/cpufreq/cpuinfo_max_freq").value_or(0) / 1000);
+            t.maxMhz =
+                static_cast<std::uint32_t>(readNumber(base + "/cpufreq/cpuinfo_max_freq").value_or(0) / 1000);
     }
     if (t.logicalProcessors == 0)
         return std::nullopt;

@@ -22,21 +22,31 @@ std::optional<std::string> absolute(std::optional<std::string> value)
 const char* userDirsKey(UserFolder folder)
 {
     switch (folder) {
-    case UserFolder::desktop: return "XDG_DESKTOP_DIR";
-    case UserFolder::documents: return "XDG_DOCUMENTS_DIR";
-    case UserFolder::download: return "XDG_DOWNLOAD_DIR";
-    case UserFolder::music: return "XDG_MUSIC_DIR";
-    case UserFolder::pictures: return "XDG_PICTURES_DIR";
-    case UserFolder::videos: return "XDG_VIDEOS_DIR";
-    case UserFolder::templates: return "XDG_TEMPLATES_DIR";
-    case UserFolder::publicShare: return "XDG_PUBLICSHARE_DIR";
-    default: return nullptr;
+    case UserFolder::desktop:
+        return "XDG_DESKTOP_DIR";
+    case UserFolder::documents:
+        return "XDG_DOCUMENTS_DIR";
+    case UserFolder::download:
+        return "XDG_DOWNLOAD_DIR";
+    case UserFolder::music:
+        return "XDG_MUSIC_DIR";
+    case UserFolder::pictures:
+        return "XDG_PICTURES_DIR";
+    case UserFolder::videos:
+        return "XDG_VIDEOS_DIR";
+    case UserFolder::templates:
+        return "XDG_TEMPLATES_DIR";
+    case UserFolder::publicShare:
+        return "XDG_PUBLICSHARE_DIR";
+    default:
+        return nullptr;
     }
 }
 
 // One entry of user-dirs.dirs: KEY="$HOME/rest" or KEY="/absolute", shell-quoted with backslash
 // escapes. Anything else is not an entry.
-std::optional<std::string> userDirsValue(const std::string& line, const std::string& key, const std::string& home)
+std::optional<std::string> userDirsValue(const std::string& line, const std::string& key,
+                                         const std::string& home)
 {
     std::size_t p = line.find_first_not_of(" \t");
     if (p == std::string::npos || line.compare(p, key.size(), key) != 0)
@@ -50,7 +60,8 @@ std::optional<std::string> userDirsValue(const std::string& line, const std::str
     ++p;
 
     std::string value;
-    if (line.compare(p, 5, "$HOME") == 0 && (p + 5 == line.size() || line[p + 5] == '/' || line[p + 5] == '"')) {
+    if (line.compare(p, 5, "$HOME") == 0 &&
+        (p + 5 == line.size() || line[p + 5] == '/' || line[p + 5] == '"')) {
         value = home;
         p += 5;
     } else if (p >= line.size() || line[p] != '/') {
@@ -89,7 +100,8 @@ std::optional<std::string> userFolderPath(UserFolder folder, const Environment& 
     if (!home)
         return std::nullopt;
     switch (folder) {
-    case UserFolder::home: return home;
+    case UserFolder::home:
+        return home;
     case UserFolder::config: {
         auto v = absolute(env("XDG_CONFIG_HOME"));
         return v ? v : std::optional<std::string>(*home + "/.config");
@@ -98,7 +110,8 @@ std::optional<std::string> userFolderPath(UserFolder folder, const Environment& 
         auto v = absolute(env("XDG_DATA_HOME"));
         return v ? v : std::optional<std::string>(*home + "/.local/share");
     }
-    default: return fromUserDirs(folder, env, *home);
+    default:
+        return fromUserDirs(folder, env, *home);
     }
 }
 
@@ -112,7 +125,8 @@ std::optional<std::string> userFolderPath(UserFolder folder)
             std::vector<char> buffer(16384);
             passwd pw{};
             passwd* result = nullptr;
-            if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_dir)
+            if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size(), &result) == 0 && result &&
+                result->pw_dir)
                 return std::string(result->pw_dir);
         }
         return std::nullopt;

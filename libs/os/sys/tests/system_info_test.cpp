@@ -63,10 +63,10 @@ TEST(KernelVersion, AtLeastComparesInOrder)
 TEST(Language, LocaleNamesToLanguageIds)
 {
     const std::pair<const char*, std::uint16_t> cases[] = {
-        {"C", 0x0409},        {"POSIX", 0x0409},       {"C.UTF-8", 0x0409},  {"en_US.UTF-8", 0x0409},
-        {"en_GB", 0x0409},    {"fr_FR.UTF-8", 0x040C}, {"fr_CA@euro", 0x040C}, {"de_DE", 0x0407},
-        {"ja_JP.eucJP", 0x0411}, {"es", 0x040A},       {"it_IT", 0x0410},    {"nl_NL.UTF-8", 0x0413},
-        {"FR_fr", 0x040C},    {"pt-BR", 0x0416},       {"tlh", 0x0400},      {"", 0x0400},
+        {"C", 0x0409},           {"POSIX", 0x0409},       {"C.UTF-8", 0x0409},    {"en_US.UTF-8", 0x0409},
+        {"en_GB", 0x0409},       {"fr_FR.UTF-8", 0x040C}, {"fr_CA@euro", 0x040C}, {"de_DE", 0x0407},
+        {"ja_JP.eucJP", 0x0411}, {"es", 0x040A},          {"it_IT", 0x0410},      {"nl_NL.UTF-8", 0x0413},
+        {"FR_fr", 0x040C},       {"pt-BR", 0x0416},       {"tlh", 0x0400},        {"", 0x0400},
     };
     for (const auto& [name, id] : cases)
         EXPECT_EQ(languageIdOfLocale(name), id) << '"' << name << '"';
@@ -82,7 +82,9 @@ TEST(Language, FirstSetVariableDecides)
         {{}, 0x0409, 0x0409},
         {{{"LANG", "de_DE.UTF-8"}}, 0x0407, 0x0407},
         {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "fr_FR"}, {"LC_TIME", "it_IT"}}, 0x040C, 0x0410},
-        {{{"LANG", "de_DE"}, {"LC_MESSAGES", "fr_FR"}, {"LC_TIME", "it_IT"}, {"LC_ALL", "ja_JP"}}, 0x0411, 0x0411},
+        {{{"LANG", "de_DE"}, {"LC_MESSAGES", "fr_FR"}, {"LC_TIME", "it_IT"}, {"LC_ALL", "ja_JP"}},
+         0x0411,
+         0x0411},
         {{{"LANG", "de_DE"}, {"LC_ALL", ""}}, 0x0407, 0x0407},  // empty counts as unset
         {{{"LC_ALL", "C"}, {"LANG", "fr_FR"}}, 0x0409, 0x0409},
         {{{"LC_CTYPE", "fr_FR"}}, 0x0409, 0x0409},

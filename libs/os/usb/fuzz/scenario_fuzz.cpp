@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     if (os::usb::parseScenario(text, s, error)) {
         for (const auto& f : s.faults) {
-            if (f.type == os::usb::Fault::Type::dfuStatus && (f.argument.value_or(3) == 0 || f.argument.value_or(3) > 255)) {
+            if (f.type == os::usb::Fault::Type::dfuStatus &&
+                (f.argument.value_or(3) == 0 || f.argument.value_or(3) > 255)) {
                 std::abort();
             }
         }

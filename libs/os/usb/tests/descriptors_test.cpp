@@ -13,22 +13,34 @@ namespace {
 // interface's functional descriptor.
 std::vector<std::uint8_t> twoInterfaces()
 {
-    std::vector<std::uint8_t> c{9, 2, 0, 0, 2, 1, 0, 0x80, 50,
-                                9, 4, 0, 0, 1, 3, 0, 0, 0,
-                                9, 0x21, 0x11, 0x01, 0, 1, 0x22, 0x1C, 0,
-                                7, 5, 0x81, 3, 64, 0, 10,
-                                9, 4, 1, 0, 0, 0xFE, 1, 2, 0,
-                                9, 0x21, 0x0D, 0xE8, 0x03, 0x00, 0x04, 0x10, 0x01};
+    std::vector<std::uint8_t> c{9,    2, 0, 0,    2, 1,    0,    0x80, 50,   9,    4,    0,    0,
+                                1,    3, 0, 0,    0, 9,    0x21, 0x11, 0x01, 0,    1,    0x22, 0x1C,
+                                0,    7, 5, 0x81, 3, 64,   0,    10,   9,    4,    1,    0,    0,
+                                0xFE, 1, 2, 0,    9, 0x21, 0x0D, 0xE8, 0x03, 0x00, 0x04, 0x10, 0x01};
     c[2] = static_cast<std::uint8_t>(c.size());
     return c;
 }
 
 std::vector<std::uint8_t> deviceDescriptor(std::uint16_t vendor, std::uint16_t product)
 {
-    return {18, 1, 0, 2, 0, 0, 0, 64,
-            static_cast<std::uint8_t>(vendor), static_cast<std::uint8_t>(vendor >> 8),
-            static_cast<std::uint8_t>(product), static_cast<std::uint8_t>(product >> 8),
-            0x59, 0, 1, 2, 3, 1};
+    return {18,
+            1,
+            0,
+            2,
+            0,
+            0,
+            0,
+            64,
+            static_cast<std::uint8_t>(vendor),
+            static_cast<std::uint8_t>(vendor >> 8),
+            static_cast<std::uint8_t>(product),
+            static_cast<std::uint8_t>(product >> 8),
+            0x59,
+            0,
+            1,
+            2,
+            3,
+            1};
 }
 }  // namespace
 
@@ -66,7 +78,11 @@ TEST(Descriptors, HostileConfigurationsAreRefusedWithoutReadingPastTheirEnd)
         {"descriptor running past total", [](auto& c) { c[c.size() - 9] = 10; }},
         {"not a configuration", [](auto& c) { c[1] = 4; }},
         {"cut to the header", [](auto& c) { c.resize(8); }},
-        {"one byte left over", [](auto& c) { c.push_back(9); c[2] = static_cast<std::uint8_t>(c.size()); }},
+        {"one byte left over",
+         [](auto& c) {
+             c.push_back(9);
+             c[2] = static_cast<std::uint8_t>(c.size());
+         }},
     };
     for (const auto& c : cases) {
         auto bytes = twoInterfaces();

@@ -31,13 +31,16 @@ struct Overlapped {
     Overlapped() { record.event = &event; }
 };
 
-std::vector<std::uint8_t> revisionRead(std::uint16_t index) { return usbtest::controlInput(0xC0, 0xB3, 0, index, 2); }
+std::vector<std::uint8_t> revisionRead(std::uint16_t index)
+{
+    return usbtest::controlInput(0xC0, 0xB3, 0, index, 2);
+}
 
 bool submit(os::usb::DeviceFile* f, const std::vector<std::uint8_t>& in, std::uint8_t* out, Overlapped& ov)
 {
     ov.event.reset();
-    return os::usb::deviceIoControl(f, code::controlTransfer, in.data(), static_cast<std::uint32_t>(in.size()), out, 2,
-                                    nullptr, &ov.record);
+    return os::usb::deviceIoControl(f, code::controlTransfer, in.data(),
+                                    static_cast<std::uint32_t>(in.size()), out, 2, nullptr, &ov.record);
 }
 
 bool allCanary(const std::uint8_t* p, std::size_t n)
@@ -88,8 +91,9 @@ TEST(DriverCancel, ALateCompletionAfterCancelTouchesNeitherBufferNorTheNextReque
     EXPECT_FALSE(ov.event.isSet());
     EXPECT_TRUE(allCanary(out.data(), out.size()));
     const auto log = bus.record();
-    EXPECT_EQ(kinds(log), (std::vector<WireRecord::Kind>{WireRecord::Kind::control, WireRecord::Kind::cancel,
-                                                          WireRecord::Kind::control, WireRecord::Kind::lateCompletion}));
+    EXPECT_EQ(kinds(log),
+              (std::vector<WireRecord::Kind>{WireRecord::Kind::control, WireRecord::Kind::cancel,
+                                             WireRecord::Kind::control, WireRecord::Kind::lateCompletion}));
     EXPECT_EQ(log.back().time, t0 + 2000ms);
 
     ASSERT_EQ(os::waitForEvent(ov.event, 5000), os::waitObject0);
@@ -117,7 +121,8 @@ TEST(DriverCancel, ACancelledTransferIsStoppedAtTheHost)
     os::Clock::current().sleepFor(300ms);
     EXPECT_FALSE(ov.event.isSet());
     EXPECT_TRUE(allCanary(out.data(), out.size()));
-    EXPECT_EQ(kinds(bus.record()), (std::vector<WireRecord::Kind>{WireRecord::Kind::control, WireRecord::Kind::cancel}));
+    EXPECT_EQ(kinds(bus.record()),
+              (std::vector<WireRecord::Kind>{WireRecord::Kind::control, WireRecord::Kind::cancel}));
 }
 
 TEST(DriverCancel, CancelIoTakesOnlyTheCallingThreadsRequests)
@@ -174,8 +179,8 @@ TEST(DriverCancel, ClosingAFileEndsABlockingRequestOfAnotherThread)
     out.fill(kCanary);
     std::thread caller = os::startThread([&] {
         const auto in = revisionRead(0x1C);
-        ok = os::usb::deviceIoControl(file, code::controlTransfer, in.data(), static_cast<std::uint32_t>(in.size()),
-                                      out.data(), 2, nullptr, nullptr);
+        ok = os::usb::deviceIoControl(file, code::controlTransfer, in.data(),
+                                      static_cast<std::uint32_t>(in.size()), out.data(), 2, nullptr, nullptr);
         error = os::lastError();
         returnedAt = os::Clock::current().now().time_since_epoch().count();
     });
@@ -245,8 +250,9 @@ TEST(DriverCancel, AnAnswerAtOnceCompletesTheRecordBeforeTheCallReturns)
     Overlapped ov;
     std::uint32_t n = 0;
     const auto in = revisionRead(0x1C);
-    ASSERT_TRUE(os::usb::deviceIoControl(file.get(), code::controlTransfer, in.data(), static_cast<std::uint32_t>(in.size()),
-                                         out.data(), 2, &n, &ov.record));
+    ASSERT_TRUE(os::usb::deviceIoControl(file.get(), code::controlTransfer, in.data(),
+                                         static_cast<std::uint32_t>(in.size()), out.data(), 2, &n,
+                                         &ov.record));
     EXPECT_EQ(n, 2u);
     EXPECT_TRUE(ov.event.isSet());
     EXPECT_EQ(ov.record.internal, 0u);

@@ -20,11 +20,16 @@ using usbtest::File;
 namespace code = usbtest::code;
 
 namespace {
-const std::string kDevice0b70 = R"(\\?\usb#vid_5e1d&pid_0b70&rev_0059#sim-1#{a5dcbf10-6530-11d2-901f-00c04fb951ed})";
-const std::string kHid0b70 = R"(\\?\hid#vid_5e1d&pid_0b70&rev_0059&mi_00#sim-1#{4d1e55b2-f16f-11cf-88cb-001111000030})";
-const std::string kDfu0b70 = R"(\\?\usb#vid_5e1d&pid_0b70&rev_0059&mi_01#sim-1#{6e2b1f40-7c3d-4a95-b1e8-3d0c5a7f2b61})";
-const std::string kBulk0b70 = R"(\\?\usb#vid_5e1d&pid_0b70&rev_0059&mi_02#sim-1#{b05e3d92-1a47-4c8f-8e26-54f9a0c3d71b})";
-const std::string kDfu0b72 = R"(\\?\usb#vid_5e1d&pid_0b72&rev_0059&mi_00#sim-1#{6e2b1f40-7c3d-4a95-b1e8-3d0c5a7f2b61})";
+const std::string kDevice0b70 =
+    R"(\\?\usb#vid_5e1d&pid_0b70&rev_0059#sim-1#{a5dcbf10-6530-11d2-901f-00c04fb951ed})";
+const std::string kHid0b70 =
+    R"(\\?\hid#vid_5e1d&pid_0b70&rev_0059&mi_00#sim-1#{4d1e55b2-f16f-11cf-88cb-001111000030})";
+const std::string kDfu0b70 =
+    R"(\\?\usb#vid_5e1d&pid_0b70&rev_0059&mi_01#sim-1#{6e2b1f40-7c3d-4a95-b1e8-3d0c5a7f2b61})";
+const std::string kBulk0b70 =
+    R"(\\?\usb#vid_5e1d&pid_0b70&rev_0059&mi_02#sim-1#{b05e3d92-1a47-4c8f-8e26-54f9a0c3d71b})";
+const std::string kDfu0b72 =
+    R"(\\?\usb#vid_5e1d&pid_0b72&rev_0059&mi_00#sim-1#{6e2b1f40-7c3d-4a95-b1e8-3d0c5a7f2b61})";
 
 std::u16string wide(const std::string& s) { return {s.begin(), s.end()}; }
 
@@ -54,7 +59,8 @@ TEST(DriverListing, EachInterfaceClassListsTheInterfacesOfItsDriverInBothModes)
         {"mode=dfu", ic::dfuDriver, {kDfu0b72}},
         {"mode=dfu", ic::hid, {}},
         {"mode=dfu", ic::bulkDataDriver, {}},
-        {"version=0x0123", ic::dfuDriver,
+        {"version=0x0123",
+         ic::dfuDriver,
          {R"(\\?\usb#vid_5e1d&pid_0b70&rev_0123&mi_01#sim-1#{6e2b1f40-7c3d-4a95-b1e8-3d0c5a7f2b61})"}},
         {"unplugged", ic::usbDevice, {}},
     };
@@ -163,17 +169,49 @@ TEST(DriverRequests, EachCodeGoesOnTheWireAsItsUsbRequest)
         {"getstate", "mode=dfu", code::dfuGetState, {}, 1, {0xA1, 5, 0, 0, 1}, {}},
         {"abort", "mode=dfu", code::dfuAbort, {}, 0, {0x21, 6, 0, 0, 0}, {}},
         {"device descriptor", "normal", code::getDescriptor, desc(1, 0), 18, {0x80, 6, 0x0100, 0, 18}, {}},
-        {"string, default language", "normal", code::getDescriptor, desc(3, 2), 258, {0x80, 6, 0x0302, 0x0409, 255}, {}},
-        {"string, given language", "normal", code::getDescriptor, desc(3, 2, 0x0407), 258, {0x80, 6, 0x0302, 0x0407, 255}, {}},
+        {"string, default language",
+         "normal",
+         code::getDescriptor,
+         desc(3, 2),
+         258,
+         {0x80, 6, 0x0302, 0x0409, 255},
+         {}},
+        {"string, given language",
+         "normal",
+         code::getDescriptor,
+         desc(3, 2, 0x0407),
+         258,
+         {0x80, 6, 0x0302, 0x0407, 255},
+         {}},
         {"configuration", "normal", code::getDescriptor, desc(2, 0), 512, {0x80, 6, 0x0200, 0, 512}, {}},
-        {"control in", "normal", code::controlTransfer, usbtest::controlInput(0xC0, 0xB3, 0, 0x1C, 2), 2,
-         {0xC0, 0xB3, 0, 0x1C, 2}, {}},
-        {"control in, header alone", "normal", code::controlTransfer, usbtest::controlInput(0xC0, 0xB3, 0, 0x1C, 2), 0,
-         {0xC0, 0xB3, 0, 0x1C, 0}, {}},
-        {"control out", "mode=dfu", code::controlTransfer, usbtest::controlInput(0x41, 0x1C, 3, 0, 4, four), 0,
-         {0x41, 0x1C, 3, 0, 4}, four},
-        {"control out, header alone", "mode=dfu", code::controlTransfer, usbtest::controlInput(0x41, 0x1C, 3, 0, 4), 0,
-         {0x41, 0x1C, 3, 0, 0}, {}},
+        {"control in",
+         "normal",
+         code::controlTransfer,
+         usbtest::controlInput(0xC0, 0xB3, 0, 0x1C, 2),
+         2,
+         {0xC0, 0xB3, 0, 0x1C, 2},
+         {}},
+        {"control in, header alone",
+         "normal",
+         code::controlTransfer,
+         usbtest::controlInput(0xC0, 0xB3, 0, 0x1C, 2),
+         0,
+         {0xC0, 0xB3, 0, 0x1C, 0},
+         {}},
+        {"control out",
+         "mode=dfu",
+         code::controlTransfer,
+         usbtest::controlInput(0x41, 0x1C, 3, 0, 4, four),
+         0,
+         {0x41, 0x1C, 3, 0, 4},
+         four},
+        {"control out, header alone",
+         "mode=dfu",
+         code::controlTransfer,
+         usbtest::controlInput(0x41, 0x1C, 3, 0, 4),
+         0,
+         {0x41, 0x1C, 3, 0, 0},
+         {}},
     };
     for (const auto& c : cases) {
         SimulatedBus bus(c.scenario);
@@ -208,7 +246,8 @@ TEST(DriverRequests, RepliesReachTheCallerWithTheirLength)
     EXPECT_EQ(device.output[10] | (device.output[11] << 8), 0x0B70);
     EXPECT_EQ(device.output[12] | (device.output[13] << 8), 0x0059);
 
-    const auto serial = call(file.get(), code::getDescriptor, usbtest::descriptorRequest(3, device.output[16]), 258);
+    const auto serial =
+        call(file.get(), code::getDescriptor, usbtest::descriptorRequest(3, device.output[16]), 258);
     EXPECT_EQ(serial.output, bytes({10, 3, 'A', 0, 'B', 0, '1', 0, '2', 0}));
 
     const auto r0 = call(file.get(), code::controlTransfer, usbtest::controlInput(0xC0, 0xB3, 0, 0x1C, 2), 2);
@@ -235,7 +274,8 @@ TEST(DriverRequests, FailuresCarryTheirErrorNumbers)
         {"stall-at=revision", code::controlTransfer, revision, 2, os::error::genFailure},
         {"error-at=revision", code::controlTransfer, revision, 2, os::error::ioDevice},
         {"unplug-at=revision:0", code::controlTransfer, revision, 2, os::error::deviceNotConnected},
-        {"normal", code::controlTransfer, usbtest::controlInput(0xC0, 0xB3, 0, 0x30, 2), 2, os::error::genFailure},
+        {"normal", code::controlTransfer, usbtest::controlInput(0xC0, 0xB3, 0, 0x30, 2), 2,
+         os::error::genFailure},
         {"normal", 0x80862424, {}, 0, os::error::invalidFunction},
         {"normal", code::function810, {}, 0, os::error::genFailure},
         {"mode=dfu", code::dfuDnload, bytes({0, 0, 0}), 0, os::error::invalidParameter},
@@ -381,17 +421,17 @@ TEST(HidQueries, ATextTheDeviceDoesNotAnswerIsGivenUpAfter500Milliseconds)
             kinds.push_back(r.kind);
         }
     }
-    EXPECT_EQ(kinds, (std::vector<WireRecord::Kind>{WireRecord::Kind::control, WireRecord::Kind::cancel,
-                                                     WireRecord::Kind::control, WireRecord::Kind::lateCompletion}));
+    EXPECT_EQ(kinds,
+              (std::vector<WireRecord::Kind>{WireRecord::Kind::control, WireRecord::Kind::cancel,
+                                             WireRecord::Kind::control, WireRecord::Kind::lateCompletion}));
 }
 
 TEST(ErrorMapping, HostOutcomesBecomeTheDriversErrorNumbers)
 {
     using S = os::usb::UsbStatus;
     const std::pair<S, std::uint32_t> cases[] = {
-        {S::success, 0},   {S::stall, 31},    {S::noDevice, 1167}, {S::ioError, 1117},
-        {S::accessDenied, 5}, {S::busy, 170}, {S::noMemory, 14},   {S::overflow, 234},
-        {S::timedOut, 258}, {S::cancelled, 1223},
+        {S::success, 0}, {S::stall, 31},    {S::noDevice, 1167}, {S::ioError, 1117}, {S::accessDenied, 5},
+        {S::busy, 170},  {S::noMemory, 14}, {S::overflow, 234},  {S::timedOut, 258}, {S::cancelled, 1223},
     };
     for (const auto& [status, number] : cases) {
         EXPECT_EQ(os::usb::toWin32Error(status), number) << os::usb::toString(status);

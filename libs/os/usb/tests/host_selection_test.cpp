@@ -22,8 +22,8 @@ TEST(HostSelection, AScenarioInTheEnvironmentSelectsTheSimulatedBus)
             ::setenv("VT_SIMULATED_DEVICE", "serial=FROM-ENV,version=0x0042", 1);
             const auto path = usbtest::dfuPath();
             usbtest::File file{path};
-            std::fprintf(stderr, "%s %s %04x\n", usbtest::narrow(path).c_str(), usbtest::serialOf(file.get()).c_str(),
-                         usbtest::bcdDeviceOf(file.get()));
+            std::fprintf(stderr, "%s %s %04x\n", usbtest::narrow(path).c_str(),
+                         usbtest::serialOf(file.get()).c_str(), usbtest::bcdDeviceOf(file.get()));
             leave(true);
         },
         testing::ExitedWithCode(0), R"(pid_0b70&rev_0042&mi_01#sim-1#.* FROM-ENV 0042)");
@@ -37,5 +37,6 @@ TEST(HostSelection, AnUnreadableScenarioLeavesTheBusEmptyAndSaysWhy)
             ::setenv("VT_SIMULATED_DEVICE", "normal,stall-at=nowhere", 1);
             leave(os::usb::listDeviceInterfaces(os::usb::interfaceClass::usbDevice).empty());
         },
-        testing::ExitedWithCode(0), "VT_SIMULATED_DEVICE: scenario item not understood: \"stall-at=nowhere\"");
+        testing::ExitedWithCode(0),
+        "VT_SIMULATED_DEVICE: scenario item not understood: \"stall-at=nowhere\"");
 }

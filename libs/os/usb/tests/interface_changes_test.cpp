@@ -98,7 +98,7 @@ TEST(InterfaceChanges, ReEnumerationAfterDetachIsSeenAsRemovalAndArrivalOfTheNew
         }
     }
     EXPECT_EQ(dfu, (std::vector<std::pair<bool, std::string>>{{false, R"(\\?\usb#vid_5e1d&pid_0b70&rev)"},
-                                                             {true, R"(\\?\usb#vid_5e1d&pid_0b72&rev)"}}));
+                                                              {true, R"(\\?\usb#vid_5e1d&pid_0b72&rev)"}}));
 }
 
 TEST(InterfaceChanges, AfterUnsubscribeNothingMoreArrivesAndASinkMayLeaveFromInside)

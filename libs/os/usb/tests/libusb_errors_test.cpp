@@ -9,10 +9,18 @@ using namespace os::usb;
 TEST(LibusbErrors, LibusbCodesAndTransferOutcomesBecomeTheDriversErrorNumbers)
 {
     const std::pair<int, std::uint32_t> codes[] = {
-        {LIBUSB_SUCCESS, 0},          {LIBUSB_ERROR_PIPE, 31},     {LIBUSB_ERROR_NO_DEVICE, 1167},
-        {LIBUSB_ERROR_NOT_FOUND, 1167}, {LIBUSB_ERROR_IO, 1117},   {LIBUSB_ERROR_ACCESS, 5},
-        {LIBUSB_ERROR_BUSY, 170},     {LIBUSB_ERROR_NO_MEM, 14},   {LIBUSB_ERROR_OVERFLOW, 234},
-        {LIBUSB_ERROR_TIMEOUT, 258},  {LIBUSB_ERROR_INTERRUPTED, 1223}, {LIBUSB_ERROR_OTHER, 1117},
+        {LIBUSB_SUCCESS, 0},
+        {LIBUSB_ERROR_PIPE, 31},
+        {LIBUSB_ERROR_NO_DEVICE, 1167},
+        {LIBUSB_ERROR_NOT_FOUND, 1167},
+        {LIBUSB_ERROR_IO, 1117},
+        {LIBUSB_ERROR_ACCESS, 5},
+        {LIBUSB_ERROR_BUSY, 170},
+        {LIBUSB_ERROR_NO_MEM, 14},
+        {LIBUSB_ERROR_OVERFLOW, 234},
+        {LIBUSB_ERROR_TIMEOUT, 258},
+        {LIBUSB_ERROR_INTERRUPTED, 1223},
+        {LIBUSB_ERROR_OTHER, 1117},
     };
     for (const auto& [code, number] : codes) {
         EXPECT_EQ(toWin32Error(fromLibusbError(code)), number) << libusb_error_name(code);

@@ -26,17 +26,23 @@ TEST(Scenario, EachItemSetsItsField)
         std::function<bool(const Scenario&)> holds;
     };
     const Case cases[] = {
-        {"", [](const Scenario& s) { return s.faults.empty() && s.version == 0x0059 && s.manifestationTolerant; }},
+        {"",
+         [](const Scenario& s) {
+             return s.faults.empty() && s.version == 0x0059 && s.manifestationTolerant;
+         }},
         {"normal", [](const Scenario& s) { return s.faults.empty() && s.serial == "PQ7G3-000417"; }},
         {" serial = AB-1 ", [](const Scenario& s) { return s.serial == "AB-1"; }},
         {"serial=", [](const Scenario& s) { return s.serial.empty(); }},
         {"dfu-serial=X", [](const Scenario& s) { return s.dfuSerial == std::string("X"); }},
-        {"version=0x0123,after-version=97", [](const Scenario& s) { return s.version == 0x0123 && s.afterVersion == 97; }},
+        {"version=0x0123,after-version=97",
+         [](const Scenario& s) { return s.version == 0x0123 && s.afterVersion == 97; }},
         {"revisions=3/0x1a", [](const Scenario& s) { return s.revision0 == 3 && s.revision1 == 0x1A; }},
-        {"after-revisions=6/5", [](const Scenario& s) { return s.afterRevision0 == 6 && s.afterRevision1 == 5; }},
+        {"after-revisions=6/5",
+         [](const Scenario& s) { return s.afterRevision0 == 6 && s.afterRevision1 == 5; }},
         {"transfer-size=8191,detach-timeout=25",
          [](const Scenario& s) { return s.transferSize == 8191 && s.detachTimeout == 25; }},
-        {"tolerant=0,will-detach=no", [](const Scenario& s) { return !s.manifestationTolerant && !s.willDetach; }},
+        {"tolerant=0,will-detach=no",
+         [](const Scenario& s) { return !s.manifestationTolerant && !s.willDetach; }},
         {"mode=dfu,unplugged", [](const Scenario& s) { return s.startInUpdateMode && s.startUnplugged; }},
         {"latency=0,poll=0,manifest=7,detach-delay=1500,reenum-delay=9000",
          [](const Scenario& s) {
@@ -44,24 +50,32 @@ TEST(Scenario, EachItemSetsItsField)
                     s.reenumDelayMs == 9000;
          }},
         {"ignore-detach,no-reenum,vanish-on-open,exclusive",
-         [](const Scenario& s) { return s.ignoreDetach && s.noReenumeration && s.vanishOnOpen && s.refuseSecondOpen; }},
+         [](const Scenario& s) {
+             return s.ignoreDetach && s.noReenumeration && s.vanishOnOpen && s.refuseSecondOpen;
+         }},
         {"stall-at=dnload:5",
          [](const Scenario& s) {
              return s.faults.size() == 1 && s.faults[0].type == Fault::Type::stall &&
                     s.faults[0].on.kind == RequestKind::dnload && s.faults[0].on.index == 5u;
          }},
         {"error-at=revision",
-         [](const Scenario& s) { return s.faults[0].on.kind == RequestKind::revision && !s.faults[0].on.index; }},
+         [](const Scenario& s) {
+             return s.faults[0].on.kind == RequestKind::revision && !s.faults[0].on.index;
+         }},
         {"unplug-at=getstatus:*", [](const Scenario& s) { return !s.faults[0].on.index; }},
         {"stall-at=12",
-         [](const Scenario& s) { return s.faults[0].on.kind == RequestKind::any && s.faults[0].on.index == 12u; }},
+         [](const Scenario& s) {
+             return s.faults[0].on.kind == RequestKind::any && s.faults[0].on.index == 12u;
+         }},
         {"short-at=device-descriptor:0/17",
          [](const Scenario& s) {
              return s.faults[0].type == Fault::Type::shortReply && s.faults[0].argument == 17u;
          }},
         {"pending-at=string:1", [](const Scenario& s) { return !s.faults[0].argument; }},
         {"status-at=dnload:3/0x0A",
-         [](const Scenario& s) { return s.faults[0].type == Fault::Type::dfuStatus && s.faults[0].argument == 10u; }},
+         [](const Scenario& s) {
+             return s.faults[0].type == Fault::Type::dfuStatus && s.faults[0].argument == 10u;
+         }},
         {"busy-at=dnload:0", [](const Scenario& s) { return s.faults[0].type == Fault::Type::endlessBusy; }},
         {"fail-finish",
          [](const Scenario& s) {

@@ -42,7 +42,8 @@ struct UpdateRun {
     std::uint32_t write0 = 0;
     std::uint32_t write1 = 0;
 };
-UpdateRun runUpdate(Road& road, const std::vector<std::uint8_t>& main, const std::vector<std::uint8_t>& secondary)
+UpdateRun runUpdate(Road& road, const std::vector<std::uint8_t>& main,
+                    const std::vector<std::uint8_t>& secondary)
 {
     UpdateRun run;
     File file{usbtest::dfuPath()};
@@ -123,7 +124,9 @@ TEST(SimulatedTarget, AWholeUpdateBringsTheDeviceBackInNormalModeWithTheNewVersi
     EXPECT_EQ(countOf(wire, 0x21, 1), 170u);  // 169 blocks and the zero-length one
     EXPECT_EQ(countOf(wire, 0x41, 0x1C), 65u);
     EXPECT_EQ(countOf(wire, 0x41, 0x1D), 65u);
-    EXPECT_EQ(std::count_if(wire.begin(), wire.end(), [](const auto& w) { return w.kind == WireRecord::Kind::reset; }), 1);
+    EXPECT_EQ(std::count_if(wire.begin(), wire.end(),
+                            [](const auto& w) { return w.kind == WireRecord::Kind::reset; }),
+              1);
 
     std::vector<std::pair<WireRecord::Kind, std::uint16_t>> presence;
     for (const auto& r : road.bus.record()) {
@@ -137,11 +140,11 @@ TEST(SimulatedTarget, AWholeUpdateBringsTheDeviceBackInNormalModeWithTheNewVersi
             }
         }
     }
-    EXPECT_EQ(presence, (std::vector<std::pair<WireRecord::Kind, std::uint16_t>>{
-                            {WireRecord::Kind::removal, 0x0B70},
-                            {WireRecord::Kind::arrival, 0x0B72},
-                            {WireRecord::Kind::removal, 0x0B72},
-                            {WireRecord::Kind::arrival, 0x0B70}}));
+    EXPECT_EQ(presence,
+              (std::vector<std::pair<WireRecord::Kind, std::uint16_t>>{{WireRecord::Kind::removal, 0x0B70},
+                                                                       {WireRecord::Kind::arrival, 0x0B72},
+                                                                       {WireRecord::Kind::removal, 0x0B72},
+                                                                       {WireRecord::Kind::arrival, 0x0B70}}));
 }
 
 TEST(SimulatedTarget, DetachAndReEnumerationFollowTheScenario)
@@ -183,9 +186,9 @@ TEST(SimulatedTarget, DownloadFaultsEndTheDownloadAtTheirBlock)
     struct Case {
         const char* scenario;
         int failedBlock;
-        std::uint32_t error;   // of the failed request, 0 when a status reply failed
-        std::uint8_t status;   // the DFU status the device holds afterwards
-        std::uint8_t state;    // and its state
+        std::uint32_t error;  // of the failed request, 0 when a status reply failed
+        std::uint8_t status;  // the DFU status the device holds afterwards
+        std::uint8_t state;   // and its state
     };
     const Case cases[] = {
         {"mode=dfu,status-at=dnload:5", 5, 0, 3, 10},
@@ -275,7 +278,8 @@ TEST(SimulatedTarget, ADeviceThatIsNotManifestationTolerantRestartsItsApplicatio
     EXPECT_EQ(road.bus.revision(0), 5);
     EXPECT_EQ(road.bus.revision(1), 5);
     const auto log = road.bus.record();
-    const auto removal = std::find_if(log.begin(), log.end(), [](const auto& r) { return r.kind == WireRecord::Kind::removal; });
+    const auto removal = std::find_if(log.begin(), log.end(),
+                                      [](const auto& r) { return r.kind == WireRecord::Kind::removal; });
     ASSERT_NE(removal, log.end());
     EXPECT_EQ(removal->time, manifestEnds);
 }
@@ -293,11 +297,14 @@ TEST(SimulatedTarget, PagedVendorWritesCountOnlyWholeAndInOrderInUpdateMode)
     File file{usbtest::dfuPath()};
     // Out of order.
     const auto page = std::span<const std::uint8_t>(secondary).first(256);
-    EXPECT_FALSE(call(file.get(), code::controlTransfer, usbtest::controlInput(0x41, 0x1C, 1, 0, 256, page)).ok);
+    EXPECT_FALSE(
+        call(file.get(), code::controlTransfer, usbtest::controlInput(0x41, 0x1C, 1, 0, 256, page)).ok);
     // One page short, then other content.
-    EXPECT_EQ(usbtest::writePaged(file.get(), 0x1C, std::span<const std::uint8_t>(secondary).first(kSecondary - 256)),
+    EXPECT_EQ(usbtest::writePaged(file.get(), 0x1C,
+                                  std::span<const std::uint8_t>(secondary).first(kSecondary - 256)),
               os::error::genFailure);
-    EXPECT_EQ(usbtest::writePaged(file.get(), 0x1C, usbtest::testImage(kSecondary, 3)), os::error::genFailure);
+    EXPECT_EQ(usbtest::writePaged(file.get(), 0x1C, usbtest::testImage(kSecondary, 3)),
+              os::error::genFailure);
     EXPECT_EQ(usbtest::revisionOf(file.get(), 0), 5);
     // Whole: the revision of that sub-processor only.
     EXPECT_EQ(usbtest::writePaged(file.get(), 0x1D, secondary), 0u);

@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(backslashed(text).compare(0, full.size(), full) == 0 &&
               (p.getContainerSubpath().empty() || backslashed(rebuilt) == backslashed(text)));
     else
-        check(text.compare(0, full.size(), full) == 0 && (p.getContainerSubpath().empty() || rebuilt == text));
+        check(text.compare(0, full.size(), full) == 0 &&
+              (p.getContainerSubpath().empty() || rebuilt == text));
 
     VT::GP::Path again(rebuilt);
     check(again.getFullPath() == full && again.getName() == p.getName() && again.getKind() == p.getKind() &&
@@ -55,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     edited.setExtension(text.substr(0, 8));
     edited.setFolder(text.substr(0, 16), size % 2 == 0);
     edited.setVolume(text.substr(0, 3));
-    check(edited.getVolume() + edited.getFolder() + edited.getName() + edited.getExtension() == edited.getFullPath());
+    check(edited.getVolume() + edited.getFolder() + edited.getName() + edited.getExtension() ==
+          edited.getFullPath());
     (void)p.getExtensionWithoutDot();
     (void)p.getFolderPath(true);
     return 0;

@@ -57,7 +57,7 @@ TEST_F(AlertTest, CodesBecomeTheSystemStyle)
         {alertAbortRetryIgnore, answerRetry, 0, abortRetryIgnore | defButton2},
         {alertAbortRetryIgnore, answerIgnore, 0, abortRetryIgnore | defButton3},
         {alertAbortRetryIgnore, answerCancel, 0, abortRetryIgnore},
-        {7, answerCancel, 9, ok},    // unknown set: OK alone; unknown icon: none
+        {7, answerCancel, 9, ok},  // unknown set: OK alone; unknown icon: none
         {-1, answerNo, -3, ok},
         {alertOk, answerCancel, 5, ok},
     };
@@ -73,9 +73,14 @@ TEST_F(AlertTest, CodesBecomeTheSystemStyle)
 TEST_F(AlertTest, ButtonPressedBecomesTheAnswerCode)
 {
     const std::pair<int, std::int32_t> cases[] = {
-        {os::id::ok, answerOk},         {os::id::cancel, answerCancel}, {os::id::abort, answerAbort},
-        {os::id::retry, answerRetry},   {os::id::ignore, answerIgnore}, {os::id::yes, answerYes},
-        {os::id::no, answerNo},         {0, answerOk},  // a box that failed answers OK
+        {os::id::ok, answerOk},
+        {os::id::cancel, answerCancel},
+        {os::id::abort, answerAbort},
+        {os::id::retry, answerRetry},
+        {os::id::ignore, answerIgnore},
+        {os::id::yes, answerYes},
+        {os::id::no, answerNo},
+        {0, answerOk},  // a box that failed answers OK
         {42, answerOk},
     };
     for (auto [pressed, answer] : cases) {
@@ -86,8 +91,9 @@ TEST_F(AlertTest, ButtonPressedBecomesTheAnswerCode)
 
 TEST_F(AlertTest, QuitConfirmationShowsYesNoWithNoAsDefault)
 {
-    const std::string text = "An update is currently in progress. Interrupting the update process may damage the "
-                             "device.\nDo you really want to quit ?";
+    const std::string text =
+        "An update is currently in progress. Interrupting the update process may damage the "
+        "device.\nDo you really want to quit ?";
     setCompanyName("FIRMWARE UPDATER");
     box.answer = os::id::yes;
     EXPECT_EQ(showAlert(text, alertYesNo, answerNo, alertIconQuestion), answerYes);
@@ -158,7 +164,8 @@ TEST(CompanyName, IsTheDefaultCaptionAndKeeps255Bytes)
 TEST(AlertWithoutDisplay, PrintsAndAnswersItsDefault)
 {
     ::testing::internal::CaptureStderr();
-    std::int32_t answer = showAlert("Do you really want to quit ?", alertYesNo, answerNo, alertIconQuestion, "Cap");
+    std::int32_t answer =
+        showAlert("Do you really want to quit ?", alertYesNo, answerNo, alertIconQuestion, "Cap");
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(answer, answerNo);
     EXPECT_NE(err.find("Cap"), std::string::npos) << err;

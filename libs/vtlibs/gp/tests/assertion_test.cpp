@@ -100,7 +100,11 @@ TEST_F(AssertionDeathTest, MessageShownAndExitCodeOne)
 }
 
 int g_macroLine = 0;
-void releasePool(int blocksInUse) { g_macroLine = __LINE__; VT_ASSERT(blocksInUse == 0); }
+void releasePool(int blocksInUse)
+{
+    g_macroLine = __LINE__ + 1;
+    VT_ASSERT(blocksInUse == 0);
+}
 
 TEST_F(AssertionDeathTest, MacroReportsTheConditionWhereItFailed)
 {

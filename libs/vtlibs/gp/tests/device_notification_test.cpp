@@ -172,7 +172,8 @@ TEST_F(DeviceNotifications, StartingTwiceMakesOneWindowNamedAfterTheApplicationC
     ASSERT_TRUE(window);
     EXPECT_TRUE(deviceNotificationsActive());
     EXPECT_EQ(msg::windowTitle(window), "VT-PQ73-DeviceNotificationWindow");
-    EXPECT_THAT(msg::windowClassName(window), ::testing::MatchesRegex("VTDeviceNotificationWndClass0x[0-9a-f]+"));
+    EXPECT_THAT(msg::windowClassName(window),
+                ::testing::MatchesRegex("VTDeviceNotificationWndClass0x[0-9a-f]+"));
     EXPECT_EQ(msg::windowThreadId(window), os::currentThreadId());
     EXPECT_FALSE(msg::parentWindow(window)) << "a top-level window";
 
@@ -459,7 +460,9 @@ std::vector<unsigned char> guidBytes(const std::string& text)
         }
     }
     EXPECT_EQ(hex.size(), 32u) << text;
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16)); };
+    auto byte = [&](std::size_t i) {
+        return static_cast<unsigned char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+    };
     std::vector<unsigned char> out;
     for (std::size_t i : {3, 2, 1, 0, 5, 4, 7, 6}) {  // the first three fields little-endian
         out.push_back(byte(i));

@@ -63,7 +63,8 @@ protected:
 TEST_F(FileStorageTest, ReadsAFileAndAShortReadAtTheEndIsAnError)
 {
     std::string content(100, '\0');
-    for (int i = 0; i < 100; ++i) content[i] = static_cast<char>(i);
+    for (int i = 0; i < 100; ++i)
+        content[i] = static_cast<char>(i);
     put("a.bin", content);
 
     FileStorage s;
@@ -109,8 +110,11 @@ TEST_F(FileStorageTest, RefusedModesAndPathsLeaveTheStorageClosed)
     struct Case {
         Path path;
         std::int32_t mode;
-    } cases[] = {{folder, IStorage::modeWrite}, {untyped, IStorage::modeWrite}, {typedPath("x.bin"), 7},
-                 {typedPath("x.bin"), 0}, {typedPath("x.bin"), -1}};
+    } cases[] = {{folder, IStorage::modeWrite},
+                 {untyped, IStorage::modeWrite},
+                 {typedPath("x.bin"), 7},
+                 {typedPath("x.bin"), 0},
+                 {typedPath("x.bin"), -1}};
     for (const Case& c : cases) {
         FileStorage s;
         EXPECT_FALSE(s.open(c.path, c.mode, FileStorage::lockNone)) << c.path.getFullPath() << " " << c.mode;
@@ -156,8 +160,8 @@ TEST_F(FileStorageTest, PathsThatNameNothingHereOpenNothingAndCreateNothing)
     };
     put("E:\\old.bin", "old");
     put("old.bin", "old");
-    const std::string texts[] = {"E:\\old.bin", "E:\\dir\\a.bin", "E:a.bin", "\\a.bin", "\\\\nas\\share\\a.bin",
-                                 std::string("old.bin\0.bin", 12)};
+    const std::string texts[] = {"E:\\old.bin", "E:\\dir\\a.bin",        "E:a.bin",
+                                 "\\a.bin",     "\\\\nas\\share\\a.bin", std::string("old.bin\0.bin", 12)};
     {
         InFolder inDir(dir);
         for (const std::string& text : texts) {
@@ -178,7 +182,8 @@ TEST_F(FileStorageTest, PathsThatNameNothingHereOpenNothingAndCreateNothing)
     EXPECT_EQ(contentOf("E:\\old.bin"), "old");
     EXPECT_EQ(contentOf("old.bin"), "old");
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"E:\\old.bin", "old.bin"}));
 }
 
@@ -327,7 +332,8 @@ TEST_F(FileStorageTest, AWaitingLockIsTakenWhenTheHolderLetsGo)
         started.set();
         opened = s.open(typedPath("wait.bin"), IStorage::modeWrite, FileStorage::lockWait);
         releasedWhenTaken = released.load();
-        if (opened) s.write("new", 3);
+        if (opened)
+            s.write("new", 3);
     });
     ASSERT_EQ(os::waitForEvent(started, 5000), os::waitObject0);
     // Give the waiter time to reach its lock; were it not to wait, it would fail or write meanwhile.

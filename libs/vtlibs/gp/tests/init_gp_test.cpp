@@ -37,7 +37,8 @@ QuietSource gQuiet;
 
 // Stands for the user at the alert box: writes the text to standard error and presses OK.
 struct EchoingHandler final : IAlertHandler {
-    std::int32_t show(std::string_view text, std::int32_t*, std::int32_t*, std::int32_t*, const char**) override
+    std::int32_t show(std::string_view text, std::int32_t*, std::int32_t*, std::int32_t*,
+                      const char**) override
     {
         const std::string out = "<alert>" + std::string(text) + "</alert>";
         (void)!::write(STDERR_FILENO, out.data(), out.size());
@@ -66,7 +67,10 @@ std::string exactly(const std::string& text)
     return re + "$";
 }
 
-std::string reported(int line) { return exactly("<alert>Error " + startupSource() + ":" + std::to_string(line) + "</alert>"); }
+std::string reported(int line)
+{
+    return exactly("<alert>Error " + startupSource() + ":" + std::to_string(line) + "</alert>");
+}
 
 class Foundation : public ::testing::Test {
 protected:
@@ -89,9 +93,9 @@ TEST_F(Foundation, VersionMismatchesEndTheProcessWithTheirLines)
         std::uint32_t build;
         int line;
     };
-    for (const Case& c : {Case{0x2030001, buildVersion, 213}, Case{0, buildVersion, 213},
-                          Case{apiVersion, 0xF0002, 216}, Case{apiVersion, 0x100001, 219},
-                          Case{apiVersion, 0x0001, 219}, Case{0x1000000, 0x100002, 213}}) {
+    for (const Case& c :
+         {Case{0x2030001, buildVersion, 213}, Case{0, buildVersion, 213}, Case{apiVersion, 0xF0002, 216},
+          Case{apiVersion, 0x100001, 219}, Case{apiVersion, 0x0001, 219}, Case{0x1000000, 0x100002, 213}}) {
         EXPECT_EXIT(
             {
                 setAlertHandler(&gEcho);

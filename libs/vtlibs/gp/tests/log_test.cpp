@@ -27,7 +27,10 @@ struct Captured {
 
 struct RecordingSource : LogEventSource {
     std::vector<std::pair<std::uint32_t, std::string>> reports;
-    void reportError(std::uint32_t eventId, const char* text) override { reports.emplace_back(eventId, text); }
+    void reportError(std::uint32_t eventId, const char* text) override
+    {
+        reports.emplace_back(eventId, text);
+    }
 };
 
 class LogTest : public ::testing::Test {
@@ -135,9 +138,13 @@ TEST_F(LogTest, ConcurrentWritersNeverInterleaveOnAStream)
     int count = 0;
     while (std::getline(in, line)) {
         int t = -1, i = -1;
-        ASSERT_EQ(std::sscanf(line.c_str(), "worker %d message %d of a line long enough to be torn", &t, &i), 2)
+        ASSERT_EQ(std::sscanf(line.c_str(), "worker %d message %d of a line long enough to be torn", &t, &i),
+                  2)
             << line;
-        EXPECT_EQ(line, "worker " + std::to_string(t) + " message " + (i < 10 ? "00" : i < 100 ? "0" : "") +
+        EXPECT_EQ(line, "worker " + std::to_string(t) + " message " +
+                            (i < 10    ? "00"
+                             : i < 100 ? "0"
+                                       : "") +
                             std::to_string(i) + " of a line long enough to be torn");
         ++count;
     }

@@ -75,7 +75,8 @@ TEST(MemoryStorage, ReadsAndSeeksMoveThroughTheStates)
         if (st.op == Read) {
             const std::int64_t before = s.getPosition();
             EXPECT_EQ(s.read(out, static_cast<std::uint32_t>(st.arg)), st.count);
-            for (std::uint32_t k = 0; k < st.count; ++k) EXPECT_EQ(out[k], bytes[before + k]);
+            for (std::uint32_t k = 0; k < st.count; ++k)
+                EXPECT_EQ(out[k], bytes[before + k]);
         } else {
             s.seek(st.arg, st.origin);
         }

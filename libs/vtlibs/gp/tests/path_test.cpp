@@ -39,10 +39,7 @@ struct ParseCase {
     int fileType;  // built-in index, or -1 for none
 };
 
-void PrintTo(const ParseCase& c, std::ostream* os)
-{
-    *os << '"' << c.input << '"';
-}
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << '"' << c.input << '"'; }
 
 class PathParse : public Registered, public ::testing::WithParamInterface<ParseCase> {};
 
@@ -217,10 +214,14 @@ TEST_F(Registered, FileTypesOfFoldersVolumesAndFiles)
         int expected;  // -1: none stored, resolve answers false
     };
     const Case cases[] = {
-        {"/img/a.JPG", fileTypeIndex::jpeg},  {"/snd/loop.aiff", fileTypeIndex::aiff},
-        {"E:\\x.AIF", fileTypeIndex::aiff},    {"song.wav", fileTypeIndex::wav},
-        {"/f/font.TtF", fileTypeIndex::trueTypeFont}, {"/doc/read.txt", -1},
-        {"/doc/noext", -1},                    {"/doc/", -1},
+        {"/img/a.JPG", fileTypeIndex::jpeg},
+        {"/snd/loop.aiff", fileTypeIndex::aiff},
+        {"E:\\x.AIF", fileTypeIndex::aiff},
+        {"song.wav", fileTypeIndex::wav},
+        {"/f/font.TtF", fileTypeIndex::trueTypeFont},
+        {"/doc/read.txt", -1},
+        {"/doc/noext", -1},
+        {"/doc/", -1},
         {"/x/any.*", -1},  // "*" is listed by three types: ambiguous
         {"/x/bad.\xFF", -1},
     };
@@ -325,7 +326,7 @@ TEST_F(Registered, ExistsAndSizeOfLinuxPaths)
     EXPECT_TRUE(Path(tmp.str() + "/sub").folderExists());  // the folder of a file named sub
     EXPECT_FALSE(Path(tmp.str() + "/nosub/none.txt").folderExists());
     EXPECT_FALSE(Path(file + "/x").folderExists());  // a file is no folder
-    EXPECT_TRUE(Path("/etc.conf").folderExists());  // the root folder
+    EXPECT_TRUE(Path("/etc.conf").folderExists());   // the root folder
     EXPECT_FALSE(Path("relative.txt").folderExists());
     EXPECT_FALSE(Path().folderExists());
 
@@ -456,7 +457,8 @@ TEST_F(Registered, SpecialFoldersAreTheUsersFolders)
 
     // No entry, or no counterpart at all: not present, and the path is left as it was.
     Path kept("/kept/a.txt");
-    for (int folder : {specialFolder::pictures, specialFolder::programFiles, specialFolder::programFilesCommon, 9999}) {
+    for (int folder :
+         {specialFolder::pictures, specialFolder::programFiles, specialFolder::programFilesCommon, 9999}) {
         EXPECT_FALSE(getSpecialFolderPath(folder, kept)) << folder;
         EXPECT_EQ(kept.getFullPath(), "/kept/a.txt");
     }

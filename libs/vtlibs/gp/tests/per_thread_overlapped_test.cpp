@@ -99,8 +99,10 @@ TEST(PerThreadOverlapped, ReadersAndWritersRaceWithoutLosingEntries)
                 mine.push_back(table.get(id));
                 mine.back()->slotA.overlapped.offset = id;
                 for (std::uint32_t k = 0; k <= i; k += 7) {
-                    PerThreadOverlapped::Entry* again = table.get(static_cast<std::uint32_t>(t) * 100000u + k);
-                    if (again != mine[k] || again->slotA.overlapped.offset != static_cast<std::uint32_t>(t) * 100000u + k) {
+                    PerThreadOverlapped::Entry* again =
+                        table.get(static_cast<std::uint32_t>(t) * 100000u + k);
+                    if (again != mine[k] ||
+                        again->slotA.overlapped.offset != static_cast<std::uint32_t>(t) * 100000u + k) {
                         ++mismatches;
                     }
                 }

@@ -18,7 +18,8 @@ using VT::GP::RangeLimitingStorage;
 std::vector<std::uint8_t> pattern(std::size_t n)
 {
     std::vector<std::uint8_t> v(n);
-    for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(i % 251);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = static_cast<std::uint8_t>(i % 251);
     return v;
 }
 
@@ -137,7 +138,8 @@ TEST(RangeLimitingStorage, WritesAreClippedToTheWindow)
     EXPECT_EQ(window.write(ones.data(), 30), 10u);
     EXPECT_EQ(window.getPosition(), 20);
     EXPECT_EQ(window.write(ones.data(), 30), 0u);
-    for (std::size_t i = 0; i < 100; ++i) EXPECT_EQ(base.getData()[i], (i >= 60 && i < 70) ? 1 : 0) << i;
+    for (std::size_t i = 0; i < 100; ++i)
+        EXPECT_EQ(base.getData()[i], (i >= 60 && i < 70) ? 1 : 0) << i;
 
     // A window at the base's very end: the base does not grow for it.
     base.seek(95, IStorage::originBegin);

@@ -31,7 +31,7 @@ struct PointCase {
 TEST(Rect, ContainsPointUsesExclusiveEdges)
 {
     const PointCase cases[] = {
-        {{0, 0, 10, 10}, {0, 0}, true},   {{0, 0, 10, 10}, {9, 9}, true},  {{0, 0, 10, 10}, {10, 5}, false},
+        {{0, 0, 10, 10}, {0, 0}, true},   {{0, 0, 10, 10}, {9, 9}, true},   {{0, 0, 10, 10}, {10, 5}, false},
         {{0, 0, 10, 10}, {5, 10}, false}, {{0, 0, 10, 10}, {-1, 5}, false}, {{5, 5, 5, 10}, {5, 5}, false},
     };
     for (const auto& c : cases) {

@@ -106,7 +106,10 @@ TEST_F(RegionOutOfMemory, OperationsThatRunOutThrowAndLoseNoNode)
     const Case cases[] = {
         {"copy construction", [&](Region&) { Region copy(a); }},
         {"copy assignment", [&](Region& target) { target = a; }},
-        {"addRect", [&](Region& target) { target.addRect({1, 1, 40, 3}); }},
+        {"addRect",
+         [&](Region& target) {
+             target.addRect({1, 1, 40, 3});
+         }},
         {"unite", [&](Region& target) { Region::unite(target, a, b); }},
         {"unite into an operand", [&](Region& target) { Region::unite(target, target, b); }},
         {"intersect", [&](Region& target) { Region::intersect(target, a, b); }},

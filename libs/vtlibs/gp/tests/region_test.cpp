@@ -13,14 +13,17 @@
 #include <vector>
 
 namespace VT::GP {
-void PrintTo(const Rect& r, std::ostream* os) { *os << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")"; }
+void PrintTo(const Rect& r, std::ostream* os)
+{
+    *os << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
+}
 }  // namespace VT::GP
 
 namespace {
-using VT::GP::Rect;
-using VT::GP::Region;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using VT::GP::Rect;
+using VT::GP::Region;
 
 // Pixels of the square [-grid, grid) in both axes: the reference every region operation is
 // checked against.
@@ -67,7 +70,8 @@ std::string dump(const Region& region)
         ++count;
         const Rect& r = n->rect;
         if (n->prev != prev) {
-            return ::testing::AssertionFailure() << "broken back link at node " << count << ": " << dump(region);
+            return ::testing::AssertionFailure()
+                   << "broken back link at node " << count << ": " << dump(region);
         }
         if (r.isEmpty()) {
             return ::testing::AssertionFailure() << "empty node: " << dump(region);
@@ -76,15 +80,16 @@ std::string dump(const Region& region)
             const Rect& p = prev->rect;
             if (p.top == r.top) {
                 if (p.bottom != r.bottom || p.right >= r.left) {
-                    return ::testing::AssertionFailure() << "band overlaps, touches or is ragged: " << dump(region);
+                    return ::testing::AssertionFailure()
+                           << "band overlaps, touches or is ragged: " << dump(region);
                 }
             } else if (r.top < p.bottom) {
                 return ::testing::AssertionFailure() << "bands overlap or run upwards: " << dump(region);
             }
         }
         box = count == 1 ? r
-                         : Rect{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
-                                std::max(box.bottom, r.bottom)};
+                         : Rect{std::min(box.left, r.left), std::min(box.top, r.top),
+                                std::max(box.right, r.right), std::max(box.bottom, r.bottom)};
     }
     if (region.lastNode() != prev || region.nodeCount() != count) {
         return ::testing::AssertionFailure() << "last node or count is off: " << dump(region);
@@ -407,11 +412,11 @@ TEST_F(RegionTest, RectInRegionAndFindIntersectingAgreeWithThePixels)
             Pixels probe;
             paint(probe, r);
             const std::size_t covered = (probe & px).count();
-            const int expected = r.isEmpty() || covered == 0         ? Region::outside
-                                 : covered == probe.count()          ? Region::inside
-                                                                     : Region::partly;
-            ASSERT_EQ(region.rectInRegion(r), expected) << dump(region) << " probe (" << r.left << "," << r.top
-                                                        << "," << r.right << "," << r.bottom << ")";
+            const int expected = r.isEmpty() || covered == 0 ? Region::outside
+                                 : covered == probe.count()  ? Region::inside
+                                                             : Region::partly;
+            ASSERT_EQ(region.rectInRegion(r), expected) << dump(region) << " probe (" << r.left << ","
+                                                        << r.top << "," << r.right << "," << r.bottom << ")";
 
             // Walking findIntersecting visits exactly the nodes that meet r.
             std::vector<const Region::Node*> found;

@@ -16,8 +16,8 @@
 #include <vector>
 
 namespace {
-using VT::GP::DETAIL::RegularAllocatorBase;
 using ::testing::ElementsAre;
+using VT::GP::DETAIL::RegularAllocatorBase;
 
 // A pool whose chunk memory is counted and can be made to run out.
 class CountingPool final : public RegularAllocatorBase {
@@ -261,7 +261,7 @@ TEST(RegularAllocator, AReportedReleaseNeverFreesMemoryStillInUse)
     EXPECT_EQ(pool.freed, 0);
     EXPECT_FALSE(pool.isStarted());
     std::memset(kept, 0x5A, pool.blockSize());  // still the caller's memory
-    pool.free(kept);                             // late free of an abandoned block is harmless
+    pool.free(kept);                            // late free of an abandoned block is harmless
 
     pool.start();
     EXPECT_THAT(pool.chunkBlockCounts(), ElementsAre(4u));
@@ -292,7 +292,8 @@ TEST(RegularAllocator, ThreadsShareAPoolWithoutLosingOrSharingBlocks)
                 } else {
                     const std::size_t k = rng() % mine.size();
                     const auto* bytes = static_cast<const unsigned char*>(mine[k]);
-                    if (std::any_of(bytes, bytes + pool.blockSize(), [&](unsigned char c) { return c != t + 1; })) {
+                    if (std::any_of(bytes, bytes + pool.blockSize(),
+                                    [&](unsigned char c) { return c != t + 1; })) {
                         corrupt = true;
                     }
                     pool.free(mine[k]);

@@ -31,11 +31,13 @@ std::vector<std::uint8_t> drain(ResourceStream& stream)
     std::uint8_t chunk[997];
     while (stream.isUsable()) {
         const std::int64_t left = stream.getResourceStorage().getSize() - stream.getStorage()->getPosition();
-        if (left <= 0) break;
+        if (left <= 0)
+            break;
         const auto want = static_cast<std::uint32_t>(std::min<std::int64_t>(left, sizeof chunk));
         const std::uint32_t got = stream.readBytes(chunk, want);
         all.insert(all.end(), chunk, chunk + got);
-        if (got != want) break;
+        if (got != want)
+            break;
     }
     return all;
 }

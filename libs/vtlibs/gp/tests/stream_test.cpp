@@ -23,7 +23,10 @@ TEST(Stream, ByteOrderDecidesHowIntegersAreRead)
         std::int32_t order;
         std::uint32_t u32;
         std::uint16_t u16;
-    } cases[] = {{1, 0x44332211u, 0x6655}, {0, 0x11223344u, 0x5566}, {2, 0x11223344u, 0x5566}, {-1, 0x11223344u, 0x5566}};
+    } cases[] = {{1, 0x44332211u, 0x6655},
+                 {0, 0x11223344u, 0x5566},
+                 {2, 0x11223344u, 0x5566},
+                 {-1, 0x11223344u, 0x5566}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.order);
         MemoryStorage storage;
@@ -45,8 +48,9 @@ TEST(Stream, ByteOrderDecidesHowIntegersAreWritten)
         EXPECT_EQ(stream.writeU32(0xA1B2C3D4u), 4u);
         EXPECT_EQ(stream.writeU8(0xE5), 1u);
         const std::vector<std::uint8_t> written(storage.getData(), storage.getData() + 5);
-        const std::vector<std::uint8_t> expected = order == 1 ? std::vector<std::uint8_t>{0xD4, 0xC3, 0xB2, 0xA1, 0xE5}
-                                                              : std::vector<std::uint8_t>{0xA1, 0xB2, 0xC3, 0xD4, 0xE5};
+        const std::vector<std::uint8_t> expected =
+            order == 1 ? std::vector<std::uint8_t>{0xD4, 0xC3, 0xB2, 0xA1, 0xE5}
+                       : std::vector<std::uint8_t>{0xA1, 0xB2, 0xC3, 0xD4, 0xE5};
         EXPECT_EQ(written, expected) << order;
 
         // What was written reads back as the same value in the same byte order.
@@ -74,7 +78,8 @@ TEST(Stream, ShortReadsShowInTheStorageStateAndMissingBytesAreZero)
 
 TEST(FileStream, ReadsAFileThroughItsOwnStorage)
 {
-    const auto file = std::filesystem::temp_directory_path() / ("vt-file-stream-" + std::to_string(::getpid()));
+    const auto file =
+        std::filesystem::temp_directory_path() / ("vt-file-stream-" + std::to_string(::getpid()));
     std::ofstream(file, std::ios::binary) << std::string("\x01\x02\x03\x04", 4);
 
     VT::GP::FileStream stream;

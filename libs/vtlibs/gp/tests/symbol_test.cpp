@@ -52,18 +52,16 @@ class SymbolEquals : public ::testing::TestWithParam<EqualsCase> {};
 TEST_P(SymbolEquals, ComparesTheWholeText)
 {
     const EqualsCase c = GetParam();
-    EXPECT_EQ(symbol(std::string(c.text)).equals(c.probe), c.equal) << c.text << " vs " << (c.probe ? c.probe : "null");
+    EXPECT_EQ(symbol(std::string(c.text)).equals(c.probe), c.equal)
+        << c.text << " vs " << (c.probe ? c.probe : "null");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SymbolEquals,
-                         ::testing::Values(EqualsCase{"margin", "margin", true},
-                                           EqualsCase{"margin", "margin-left", false},
-                                           EqualsCase{"margin-left", "margin", false},
-                                           EqualsCase{"margin", "Margin", false},
-                                           EqualsCase{"margin", "", false},
-                                           EqualsCase{"", "", true},
-                                           EqualsCase{"", nullptr, true},
-                                           EqualsCase{"margin", nullptr, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SymbolEquals,
+    ::testing::Values(EqualsCase{"margin", "margin", true}, EqualsCase{"margin", "margin-left", false},
+                      EqualsCase{"margin-left", "margin", false}, EqualsCase{"margin", "Margin", false},
+                      EqualsCase{"margin", "", false}, EqualsCase{"", "", true},
+                      EqualsCase{"", nullptr, true}, EqualsCase{"margin", nullptr, false}));
 
 TEST(Symbol, LengthFormReadsExactlyItsBytes)
 {
@@ -102,8 +100,8 @@ TEST_P(SymbolHash, BytesAreSignedAndWrap)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SymbolHash,
                          ::testing::Values(HashCase{"", 0, 0}, HashCase{"a", 1, 97},
-                                           HashCase{"ab", 2, 98 + 97u * 65599u},  // 6363201
-                                           HashCase{"\xff", 1, 0xFFFFFFFFu},      // -1
+                                           HashCase{"ab", 2, 98 + 97u * 65599u},    // 6363201
+                                           HashCase{"\xff", 1, 0xFFFFFFFFu},        // -1
                                            HashCase{"\xff\x01", 2, 1u - 65599u}));  // wraps
 
 TEST(Symbol, ManyTextsInSharedBucketsStayDistinct)
@@ -159,7 +157,8 @@ TEST(Symbol, ThreadsMakingTheSameNewTextsGetTheSameHandles)
     for (int t = 1; t < threads; ++t) {
         for (int i = 0; i < texts; ++i) {
             const int k = (t % 2 == 0) ? i : texts - 1 - i;
-            ASSERT_EQ(got[static_cast<std::size_t>(t)][static_cast<std::size_t>(i)], got[0][static_cast<std::size_t>(k)]);
+            ASSERT_EQ(got[static_cast<std::size_t>(t)][static_cast<std::size_t>(i)],
+                      got[0][static_cast<std::size_t>(k)]);
         }
     }
 }

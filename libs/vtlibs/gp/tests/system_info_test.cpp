@@ -93,9 +93,10 @@ FakeSystem intelQuadCore()
 {
     FakeSystem s;
     s.vendor("GenuineIntel", 0xD);
-    s.leaves[{1, 0}] = Registers{family6model14, 8u << 16,
-                                 (1u << 0) | (1u << 9) | (1u << 13) | (1u << 19) | (1u << 20) | (1u << 27) | (1u << 28),
-                                 (1u << 23) | (1u << 25) | (1u << 26) | (1u << 28)};
+    s.leaves[{1, 0}] =
+        Registers{family6model14, 8u << 16,
+                  (1u << 0) | (1u << 9) | (1u << 13) | (1u << 19) | (1u << 20) | (1u << 27) | (1u << 28),
+                  (1u << 23) | (1u << 25) | (1u << 26) | (1u << 28)};
     s.leaves[{4, 0}] = Registers{3u << 26, 0, 0, 0};
     s.brand("       Intel(R) Core(TM) i7 CPU @ 2.80GHz\0\0\0\0\0\0\0");
     s.leaves[{0x80000001, 0}] = Registers{0, 0, 1u << 6, (1u << 20) | (1u << 29) | (1u << 30)};
@@ -131,11 +132,16 @@ TEST(IdentifyProcessor, ClassesAndVendors)
         std::uint32_t expectedVendor, expectedClass;
     };
     const Case cases[] = {
-        {"GenuineIntel", 6, 12, processorVendor::intel, 1}, {"GenuineIntel", 6, 13, processorVendor::intel, 3},
-        {"GenuineIntel", 15, 2, processorVendor::intel, 2}, {"GenuineIntel", 5, 2, processorVendor::intel, 0},
-        {"AuthenticAMD", 6, 1, processorVendor::amd, 4},    {"AuthenticAMD", 15, 1, processorVendor::amd, 5},
-        {"AuthenticAMD", 5, 1, processorVendor::amd, 0},    {"CyrixInstead", 6, 1, processorVendor::cyrix, 0},
-        {"GenuineTMx86", 6, 1, processorVendor::transmeta, 0}, {"HygonGenuine", 15, 1, processorVendor::other, 0},
+        {"GenuineIntel", 6, 12, processorVendor::intel, 1},
+        {"GenuineIntel", 6, 13, processorVendor::intel, 3},
+        {"GenuineIntel", 15, 2, processorVendor::intel, 2},
+        {"GenuineIntel", 5, 2, processorVendor::intel, 0},
+        {"AuthenticAMD", 6, 1, processorVendor::amd, 4},
+        {"AuthenticAMD", 15, 1, processorVendor::amd, 5},
+        {"AuthenticAMD", 5, 1, processorVendor::amd, 0},
+        {"CyrixInstead", 6, 1, processorVendor::cyrix, 0},
+        {"GenuineTMx86", 6, 1, processorVendor::transmeta, 0},
+        {"HygonGenuine", 15, 1, processorVendor::other, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vendor);
@@ -241,8 +247,8 @@ TEST(ProbeOsVersion, FindsTheHighestAcceptedVersion)
     struct Case {
         std::uint32_t major, minor, third;
     };
-    for (const Case c : {Case{10, 0, 0}, Case{6, 1, 5}, Case{1, 0, 0}, Case{0, 0, 0}, Case{65535, 65535, 65535},
-                         Case{32768, 3, 1024}}) {
+    for (const Case c : {Case{10, 0, 0}, Case{6, 1, 5}, Case{1, 0, 0}, Case{0, 0, 0},
+                         Case{65535, 65535, 65535}, Case{32768, 3, 1024}}) {
         FakeSystem s;
         s.acceptedMajor = c.major;
         s.acceptedMinor = c.minor;
@@ -362,7 +368,7 @@ TEST(CollectSystemInfo, WithoutTopologyTheCountsComeFromCpuid)
         std::uint32_t cores, packages;
     };
     const Case cases[] = {
-        {std::nullopt, 8, 8, 3, 4, 1},                           // 2 per core, 4 per package
+        {std::nullopt, 8, 8, 3, 4, 1},                            // 2 per core, 4 per package
         {SystemInfoSource::Topology{0, 4, 8, 0}, 8, 8, 3, 4, 1},  // 0 packages: not used
         {SystemInfoSource::Topology{2, 1, 8, 0}, 8, 8, 3, 4, 1},  // fewer cores than packages
         {std::nullopt, 16, 8, 3, 8, 2},
@@ -371,7 +377,8 @@ TEST(CollectSystemInfo, WithoutTopologyTheCountsComeFromCpuid)
     for (const Case& c : cases) {
         FakeSystem s;
         s.vendor("GenuineIntel", 4);
-        s.leaves[{1, 0}] = Registers{family6model14, c.logicalPerPackage << 16, 0, c.logicalPerPackage ? 1u << 28 : 0};
+        s.leaves[{1, 0}] =
+            Registers{family6model14, c.logicalPerPackage << 16, 0, c.logicalPerPackage ? 1u << 28 : 0};
         s.leaves[{4, 0}] = Registers{c.coresPerPackageField << 26, 0, 0, 0};
         s.processors = c.logical;
         s.topo = c.topology;
@@ -417,7 +424,7 @@ TEST(Ticks, MillisecondsAreExactForLongUptimes)
         {1'499'999, 1'000'000, 1499},
         {300 * day * ns + 123'456'789, ns, 300 * day * 1000 + 123},  // beyond 213 days of ns ticks
         {max, 10'000'000, max / 10'000'000 * 1000 + (max % 10'000'000) / 10'000},
-        {max, 1, max},  // more milliseconds than 64 bits hold
+        {max, 1, max},                       // more milliseconds than 64 bits hold
         {max / 1000 * 999 + 998, 999, max},  // whole seconds fit in 64 bits, with the rest they do not
         {max / 1000 * 999, 999, max / 1000 * 1000},
         {max, max, 1000},

@@ -24,7 +24,9 @@ TEST(ShortenKnownFolders, TheHomeFolderBecomesItsName)
     ::setenv("HOME", home.c_str(), 1);
 
     // 10 pixels a byte: every text here is ASCII but the ellipsis, which is measured as 3 bytes.
-    TextShortener::Measure measure = [](const char* t) { return static_cast<std::int32_t>(std::strlen(t) * 10); };
+    TextShortener::Measure measure = [](const char* t) {
+        return static_cast<std::int32_t>(std::strlen(t) * 10);
+    };
     TextShortener::Fit fit = [](const char* t, std::int32_t w) {
         return std::min(std::strlen(t), static_cast<std::size_t>(std::max(w, 0) / 10));
     };

@@ -140,8 +140,8 @@ TEST(ShortenReplacements, AppliedInByteOrderOneAtATime)
     };
     const R cases[] = {
         {{{"Program Files", "PF"}, {"Documents", "Docs"}}, "Program Files and Documents", 200, "PF and Docs"},
-        {{{"xx", "y"}}, "xx xx xx", 70, "y xx xx"},  // measured after every replacement
-        {{{"a", "aa"}}, "a a", 20, "AA"},            // the search goes on after the inserted text
+        {{{"xx", "y"}}, "xx xx xx", 70, "y xx xx"},       // measured after every replacement
+        {{{"a", "aa"}}, "a a", 20, "AA"},                 // the search goes on after the inserted text
         {{{"two", "2"}}, "one two three", 60, "On2Thr"},  // then the words strategy
         // An empty find text replaces nothing and the strategy ends.
         {{{"", "x"}, {"", ""}}, "one two three", 110, "OneTwoThree"},
@@ -182,7 +182,9 @@ TEST(ShortenEveryMode, OtherModesLeaveEvenWideTextsAlone)
 
 TEST(ShortenEveryMode, CuttingModesAlwaysFit)
 {
-    const char* texts[] = {"Hello wonderful World", "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln und \xE6\x9D\xB1\xE4\xBA\xAC",
+    const char* texts[] = {"Hello wonderful World",
+                           "Gr\xC3\xBC\xC3\x9F"
+                           "e aus K\xC3\xB6ln und \xE6\x9D\xB1\xE4\xBA\xAC",
                            "  spaced   out  text  ", "/home/jane/projects/alpha/report.txt", "x"};
     for (std::int32_t mode : {1, 2, 3, 5, 7, 8, 10, 11})
         for (const char* ell : {"", ellipsis, "...", "<->"})
@@ -216,8 +218,8 @@ TEST(ShortenEveryMode, StartAndEndKeepTheirSides)
         s.setMode(TextShortener::start);
         const std::string tail = s.shorten(text, font.measure(), font.fitter(), width);
         EXPECT_EQ(tail.substr(0, 3), ellipsis);
-        EXPECT_TRUE(text.size() >= tail.size() - 3 && text.compare(text.size() - (tail.size() - 3), std::string::npos,
-                                                                   tail, 3) == 0)
+        EXPECT_TRUE(text.size() >= tail.size() - 3 &&
+                    text.compare(text.size() - (tail.size() - 3), std::string::npos, tail, 3) == 0)
             << tail;
         EXPECT_EQ(font.width(tail.c_str()), width);
     }
@@ -241,8 +243,8 @@ TEST(ShortenEveryMode, WidthsNearTheTopOfTheRangeDoNotOverflow)
     // exceeds 32 bits.
     constexpr std::int64_t perByte = 100'000'000;
     TextShortener::Measure measure = [](const char* t) {
-        return static_cast<std::int32_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(std::strlen(t)) * perByte, std::numeric_limits<std::int32_t>::max()));
+        return static_cast<std::int32_t>(std::min<std::int64_t>(
+            static_cast<std::int64_t>(std::strlen(t)) * perByte, std::numeric_limits<std::int32_t>::max()));
     };
     TextShortener::Fit fit = [](const char* t, std::int32_t w) {
         return std::min(std::strlen(t), static_cast<std::size_t>(std::max(w, 0) / perByte));
@@ -250,7 +252,8 @@ TEST(ShortenEveryMode, WidthsNearTheTopOfTheRangeDoNotOverflow)
     TextShortener s;
     s.setMode(TextShortener::middleByWidth);
     s.setEllipsis(std::string(15, '.'));
-    EXPECT_EQ(s.shorten("abcdefghijklmnopqrstu", measure, fit, 2'000'000'000), "ab" + std::string(15, '.') + "stu");
+    EXPECT_EQ(s.shorten("abcdefghijklmnopqrstu", measure, fit, 2'000'000'000),
+              "ab" + std::string(15, '.') + "stu");
 }
 
 TEST(ShortenFailures, InvalidTextAndMissingFunctionsThrow)
@@ -259,8 +262,12 @@ TEST(ShortenFailures, InvalidTextAndMissingFunctionsThrow)
     s.setMode(TextShortener::end);
     s.setEllipsis(ellipsis);
     Font font;
-    EXPECT_THROW(s.shorten("abc\xC0\xAF" "defghijk", font.measure(), font.fitter(), 60), std::out_of_range);
-    EXPECT_THROW(s.shorten("Hello World", TextShortener::Measure(), font.fitter(), 60), std::bad_function_call);
+    EXPECT_THROW(s.shorten("abc\xC0\xAF"
+                           "defghijk",
+                           font.measure(), font.fitter(), 60),
+                 std::out_of_range);
+    EXPECT_THROW(s.shorten("Hello World", TextShortener::Measure(), font.fitter(), 60),
+                 std::bad_function_call);
     EXPECT_THROW(s.shorten("Hello World", font.measure(), TextShortener::Fit(), 60), std::bad_function_call);
     s.setMode(TextShortener::none);
     EXPECT_EQ(s.shorten("Hello World", TextShortener::Measure(), TextShortener::Fit(), 60), "Hello World");

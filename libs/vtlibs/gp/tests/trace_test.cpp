@@ -12,7 +12,10 @@ using namespace VT::GP;
 
 namespace {
 
-void collect(void* self, std::string_view text) { static_cast<std::vector<std::string>*>(self)->emplace_back(text); }
+void collect(void* self, std::string_view text)
+{
+    static_cast<std::vector<std::string>*>(self)->emplace_back(text);
+}
 
 class TraceTest : public ::testing::Test {
 protected:
@@ -59,7 +62,8 @@ TEST_F(TraceTest, EnablingByModeSignAndListedNames)
     };
     for (const auto& c : cases) {
         traceMode = c.mode;
-        EXPECT_EQ(isTraceEnabled(c.channel), c.enabled) << "mode " << c.mode << " " << (c.channel ? c.channel : "null");
+        EXPECT_EQ(isTraceEnabled(c.channel), c.enabled)
+            << "mode " << c.mode << " " << (c.channel ? c.channel : "null");
     }
 }
 
@@ -83,7 +87,9 @@ TEST_F(TraceTest, LineIsChannelWithoutSignColonAndMessage)
     trace("+", std::string("sign only"));
     trace("GP.Off", std::string("disabled"));
     trace("+msg", "abcdef", 3);  // the length bounds the message, not its NUL
-    trace("+bad", std::string("A\xC3" "B\xED\xA0\x80" "C"));
+    trace("+bad", std::string("A\xC3"
+                              "B\xED\xA0\x80"
+                              "C"));
     const std::vector<std::string> expected = {
         "GP.VolumeInfo.rescanInternal: DriveType DRIVE_NO_ROOT_DIR detected!?!\n",
         "only the message\n",

@@ -18,13 +18,29 @@ struct Utf16Case {
 TEST(Utf16ToUtf8, DropsOnlyTheBadUnit)
 {
     const Utf16Case cases[] = {
-        {"lone high surrogate keeps the next character", u"A\xD800" u"BC", "ABC"},
-        {"lone low surrogate", u"A\xDC00" u"B", "AB"},
+        {"lone high surrogate keeps the next character",
+         u"A\xD800"
+         u"BC",
+         "ABC"},
+        {"lone low surrogate",
+         u"A\xDC00"
+         u"B",
+         "AB"},
         {"high surrogate at the end", u"AB\xD800", "AB"},
         {"high surrogate before a pair", u"\xD800\xD83D\xDE00", "\xF0\x9F\x98\x80"},
-        {"pair in the wrong order", u"\xDE00\xD83D" u"x", "x"},
-        {"two lone highs", u"\xD800\xD801" u"z", "z"},
-        {"valid pair", u"a\xD83D\xDE00" u"b", "a\xF0\x9F\x98\x80" "b"},
+        {"pair in the wrong order",
+         u"\xDE00\xD83D"
+         u"x",
+         "x"},
+        {"two lone highs",
+         u"\xD800\xD801"
+         u"z",
+         "z"},
+        {"valid pair",
+         u"a\xD83D\xDE00"
+         u"b",
+         "a\xF0\x9F\x98\x80"
+         "b"},
         {"two- and three-byte forms", u"\u00E9\u20AC", "\xC3\xA9\xE2\x82\xAC"},
         {"empty", u"", ""},
     };
@@ -53,14 +69,35 @@ struct Utf8Case {
 TEST(Utf8Conversions, DropInvalidSequencesAndKeepWhatFollows)
 {
     const Utf8Case cases[] = {
-        {"lead byte before an ASCII byte", "A\xC3" "BC", u"ABC", "ABC"},
-        {"encoded surrogate", "A\xED\xA0\x80" "BC", u"ABC", "ABC"},
-        {"overlong slash", "\xC0\xAF" "x", u"x", "x"},
-        {"truncated three-byte form", "\xE2\x82" "A", u"A", "A"},
+        {"lead byte before an ASCII byte",
+         "A\xC3"
+         "BC",
+         u"ABC", "ABC"},
+        {"encoded surrogate",
+         "A\xED\xA0\x80"
+         "BC",
+         u"ABC", "ABC"},
+        {"overlong slash",
+         "\xC0\xAF"
+         "x",
+         u"x", "x"},
+        {"truncated three-byte form",
+         "\xE2\x82"
+         "A",
+         u"A", "A"},
         {"truncated at the end", "ok\xE2\x82", u"ok", "ok"},
-        {"above U+10FFFF", "\xF4\x90\x80\x80" "y", u"y", "y"},
-        {"stray continuation bytes", "\x80\xBF" "q", u"q", "q"},
-        {"bytes never used", "\xFE\xFF" "r", u"r", "r"},
+        {"above U+10FFFF",
+         "\xF4\x90\x80\x80"
+         "y",
+         u"y", "y"},
+        {"stray continuation bytes",
+         "\x80\xBF"
+         "q",
+         u"q", "q"},
+        {"bytes never used",
+         "\xFE\xFF"
+         "r",
+         u"r", "r"},
         {"four-byte form becomes a pair", "\xF0\x9F\x98\x80", u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
         {"valid mixed text", "caf\xC3\xA9 \xE2\x82\xAC", u"caf\u00E9 \u20AC", "caf\xC3\xA9 \xE2\x82\xAC"},
         {"embedded zero byte is a character", std::string("a\0b", 3), std::u16string(u"a\0b", 3),
@@ -83,7 +120,9 @@ TEST(Utf8Conversions, OutParameterFormReplacesItsContent)
 TEST(AsciiOrEmpty, CopiesOnlyPureAscii)
 {
     EXPECT_EQ(asciiOrEmpty("abc"), "abc");
-    EXPECT_EQ(asciiOrEmpty("\xC3" "abc"), "");
+    EXPECT_EQ(asciiOrEmpty("\xC3"
+                           "abc"),
+              "");
     EXPECT_EQ(asciiOrEmpty("ab\xC3"), "");
     EXPECT_EQ(asciiOrEmpty(std::string("ab\0c", 4)), "");
     EXPECT_EQ(asciiOrEmpty(""), "");
@@ -93,8 +132,8 @@ TEST(AsciiOrEmpty, CopiesOnlyPureAscii)
 TEST(ToUpperCodePoint, SimpleMappingWithinTheBasicPlane)
 {
     const std::pair<std::uint32_t, std::uint32_t> cases[] = {
-        {'a', 'A'},     {'Z', 'Z'},       {'1', '1'},       {0xE9, 0xC9},   {0xFF, 0x178},
-        {0x131, 'I'},   {0x3C3, 0x3A3},   {0x250, 0x2C6F},  {0xDF, 0xDF},   // no one-to-one form
+        {'a', 'A'},       {'Z', 'Z'},         {'1', '1'},      {0xE9, 0xC9}, {0xFF, 0x178},
+        {0x131, 'I'},     {0x3C3, 0x3A3},     {0x250, 0x2C6F}, {0xDF, 0xDF},  // no one-to-one form
         {0xD800, 0xD800}, {0x10428, 0x10428},  // above the basic plane: unchanged
     };
     for (auto [in, out] : cases)
@@ -119,7 +158,7 @@ TEST(CompareUtf8, OrdersByCodePoint)
         {"a", "", true, 1},
         {"", "a", true, -1},
         {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", false, 0},  // été / ÉTÉ
-        {"\xC3\xA9", "f", true, 1},                             // U+00E9 sorts after 'f'
+        {"\xC3\xA9", "f", true, 1},                            // U+00E9 sorts after 'f'
         {"\xE2\x82\xAC", "\xF0\x9F\x98\x80", true, -1},
         {"abc", "abd", false, -1},
     };
@@ -129,13 +168,20 @@ TEST(CompareUtf8, OrdersByCodePoint)
 
 TEST(Utf8Walkers, InvalidInputThrows)
 {
-    const char* bad[] = {"\xC0\xAF", "a\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\xC3" "A"};
+    const char* bad[] = {"\xC0\xAF",
+                         "a\x80",
+                         "\xED\xA0\x80",
+                         "\xF4\x90\x80\x80",
+                         "\xE2\x82",
+                         "\xC3"
+                         "A"};
     for (const char* b : bad) {
         try {
             compareUtf8(b, "a", true);
             ADD_FAILURE() << "no throw for compare";
         } catch (const std::out_of_range& e) {
-            EXPECT_STREQ(e.what(), "Invalid UTF-8 sequence encountered while trying to encode UTF-32 character");
+            EXPECT_STREQ(e.what(),
+                         "Invalid UTF-8 sequence encountered while trying to encode UTF-32 character");
         }
         EXPECT_THROW(compareUtf8("a", b, true), std::out_of_range);
         EXPECT_THROW(matchUtf8Prefix(b, "ab", 0, true), std::out_of_range);
@@ -166,7 +212,12 @@ TEST(MatchUtf8Prefix, CountsMatchedTextBytes)
         {"mismatch in the middle", "Upgrade", "Update", 0, true, 2},
         {"from an offset", "xxUpdater", "Up", 2, true, 2},
         {"offset at the end", "abc", "a", 3, true, 0},
-        {"multi-byte, folded", "\xC3\xA9" "cole", "\xC3\x89" "C", 0, false, 3},
+        {"multi-byte, folded",
+         "\xC3\xA9"
+         "cole",
+         "\xC3\x89"
+         "C",
+         0, false, 3},
         {"empty prefix", "abc", "", 0, true, 0},
     };
     for (const auto& c : cases)
@@ -204,9 +255,11 @@ TEST(TransformUtf8, ChangedLengthRebuildsAndKeepsTheTail)
     EXPECT_EQ(s, "XIY-tail");
 
     // turned a (2 bytes -> 3) after an in-place part.
-    s = "ab\xC9\x90" "cd";
+    s = "ab\xC9\x90"
+        "cd";
     transformUtf8(s, 0, 5, toUpperCodePoint);
-    EXPECT_EQ(s, "AB\xE2\xB1\xAF" "Cd");
+    EXPECT_EQ(s, "AB\xE2\xB1\xAF"
+                 "Cd");
 }
 
 TEST(TransformUtf8, InvalidBytesPastTheRangeAreNotRead)
@@ -224,11 +277,15 @@ TEST(TransformUtf8, UnencodableValueThrows)
     std::string s = "ab";
     int calls = 0;
     try {
-        transformUtf8(s, 0, 2, [&](std::uint32_t) { ++calls; return 0x110000u; });
+        transformUtf8(s, 0, 2, [&](std::uint32_t) {
+            ++calls;
+            return 0x110000u;
+        });
         ADD_FAILURE() << "no throw";
     } catch (const std::out_of_range& e) {
-        EXPECT_STREQ(e.what(),
-                     "Invalid UTF-32 code point U+0x110000 encountered while trying to encode UTF-16 sequence");
+        EXPECT_STREQ(
+            e.what(),
+            "Invalid UTF-32 code point U+0x110000 encountered while trying to encode UTF-16 sequence");
     }
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(s, "ab");

@@ -116,7 +116,8 @@ TEST_F(Volumes, DrivesWithoutAMediumAreLeftOutUntilOneArrives)
 
     drives.set('D', {DriveSource::typeCdrom, DriveSource::Medium::present});
     VolumeInfo::onVolumeChange(false, VolumeEntry{"D:", 0, 'D'});
-    EXPECT_EQ(table(), (Entries{{"D:", volumeKind::optical}, {"E:", volumeKind::fixed}, {"Z:", volumeKind::remote}}));
+    EXPECT_EQ(table(),
+              (Entries{{"D:", volumeKind::optical}, {"E:", volumeKind::fixed}, {"Z:", volumeKind::remote}}));
 
     // A removal erases only that entry, without a new scan.
     drives.set('Z', {DriveSource::typeRemote, DriveSource::Medium::absent});
@@ -191,10 +192,10 @@ TEST_F(Volumes, StrangeDriveTypesAreTraced)
     for (int c; (c = std::fgetc(console)) != EOF;)
         text += static_cast<char>(c);
     std::fclose(console);
-    EXPECT_EQ(text,
-              "GP.VolumeInfo.rescanInternal: unknown DriveType: 0\n"
-              "GP.VolumeInfo.rescanInternal: DriveType DRIVE_NO_ROOT_DIR detected!?!\n");
-    EXPECT_EQ(table(), (Entries{{"E:", volumeKind::unknown}, {"F:", volumeKind::fixed}, {"G:", volumeKind::fixed}}));
+    EXPECT_EQ(text, "GP.VolumeInfo.rescanInternal: unknown DriveType: 0\n"
+                    "GP.VolumeInfo.rescanInternal: DriveType DRIVE_NO_ROOT_DIR detected!?!\n");
+    EXPECT_EQ(table(),
+              (Entries{{"E:", volumeKind::unknown}, {"F:", volumeKind::fixed}, {"G:", volumeKind::fixed}}));
 }
 
 TEST_F(Volumes, LookupsRunWhileTheTableChanges)
@@ -245,7 +246,8 @@ TEST_F(Volumes, FollowsTheVolumeBroadcastsOfTheNotificationWindow)
     ASSERT_TRUE(startDeviceNotifications());
     const std::size_t listenersBefore = detail::notificationListenerCount();
 
-    drives.drives = {{'D', {DriveSource::typeCdrom, DriveSource::Medium::absent}}, {'E', {DriveSource::typeFixed}}};
+    drives.drives = {{'D', {DriveSource::typeCdrom, DriveSource::Medium::absent}},
+                     {'E', {DriveSource::typeFixed}}};
     VolumeInfo::init();
     EXPECT_EQ(detail::notificationListenerCount(), listenersBefore + 1);
     EXPECT_EQ(table(), (Entries{{"E:", volumeKind::fixed}}));

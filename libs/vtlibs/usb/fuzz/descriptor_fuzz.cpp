@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     os::usb::Guid interfaceClass;
     std::u16string name;
-    if (VT::VHL2::parseInterfaceBroadcast(bytes, reply.size(), interfaceClass, name) != (reply.size() >= 28) ||
+    if (VT::VHL2::parseInterfaceBroadcast(bytes, reply.size(), interfaceClass, name) !=
+            (reply.size() >= 28) ||
         name.size() > (reply.size() >= 28 ? (reply.size() - 28) / 2 : 0))
         std::abort();
 

@@ -76,7 +76,8 @@ public:
         }
         std::uint32_t n = 0;
         if (reply.status == UsbStatus::success && setup.deviceToHost() && buffer) {
-            n = static_cast<std::uint32_t>(std::min<std::size_t>({reply.data.size(), buffer->size(), setup.wLength}));
+            n = static_cast<std::uint32_t>(
+                std::min<std::size_t>({reply.data.size(), buffer->size(), setup.wLength}));
             if (n != 0)
                 std::memcpy(buffer->data(), reply.data.data(), n);
         }
@@ -101,7 +102,8 @@ private:
     static std::vector<std::uint8_t> configDescriptor()
     {
         // One DFU-mode interface, manifestation tolerant, blocks of 64 bytes.
-        return {9, 2, 27, 0, 1, 1, 0, 0x80, 50, 9, 4, 0, 0, 0, 0xFE, 1, 2, 0, 9, 0x21, 0x0D, 10, 0, 64, 0, 0x10, 0x01};
+        return {9,    2, 27, 0, 1, 1,    0,    0x80, 50, 9,  4, 0,    0,   0,
+                0xFE, 1, 2,  0, 9, 0x21, 0x0D, 10,   0,  64, 0, 0x10, 0x01};
     }
     static Reply standard(const ControlSetup& setup)
     {

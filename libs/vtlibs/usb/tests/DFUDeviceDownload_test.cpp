@@ -101,9 +101,8 @@ protected:
     void useDevice(ScriptedDevice d)
     {
         host.setDevices({d});
-        host.setHandler([this](const std::string& port, const ControlSetup& s, const std::vector<std::uint8_t>& out) {
-            return fake(port, s, out);
-        });
+        host.setHandler([this](const std::string& port, const ControlSetup& s,
+                               const std::vector<std::uint8_t>& out) { return fake(port, s, out); });
         const auto paths = os::usb::listDeviceInterfaces(os::usb::interfaceClass::dfuDriver);
         ASSERT_EQ(paths.size(), 1u);
         ASSERT_TRUE(device.open({paths[0]}));
@@ -141,11 +140,8 @@ TEST_F(DfuDownloadTest, BlocksAreNumberedFromZeroAndTheZeroLengthBlockTakesTheNe
         std::uint16_t endNumber;
     };
     const Case cases[] = {
-        {172288, 1024, 168, 256, 168},
-        {16384, 256, 64, 0, 64},
-        {1000, 256, 3, 232, 3},
-        {8191, 8191, 1, 0, 1},
-        {100, 8191, 0, 100, 0},
+        {172288, 1024, 168, 256, 168}, {16384, 256, 64, 0, 64}, {1000, 256, 3, 232, 3},
+        {8191, 8191, 1, 0, 1},         {100, 8191, 0, 100, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.size << " bytes in blocks of " << c.transferSize);
@@ -196,7 +192,8 @@ TEST_F(DfuDownloadTest, RefusedDownloadsSendNothing)
         {"application mode", true, 4096, false, 1024, 3, ""},
         {"no transfer size", true, 4096, true, 0, 14, "DFUDevice: Unsupported wTransferSize (0)\n"},
         {"transfer size 8192", true, 4096, true, 8192, 14, "DFUDevice: Unsupported wTransferSize (8192)\n"},
-        {"transfer size 65535", true, 4096, true, 65535, 14, "DFUDevice: Unsupported wTransferSize (65535)\n"},
+        {"transfer size 65535", true, 4096, true, 65535, 14,
+         "DFUDevice: Unsupported wTransferSize (65535)\n"},
     };
     std::ostringstream log;
     VT::GP::setLogStream(VT::GP::logLevel, &log);
@@ -353,12 +350,27 @@ TEST_F(DfuDownloadTest, ManifestationOfATolerantDeviceEndsByTheStateItReports)
         {"dfuUPLOAD-IDLE", {state(9)}, {}, false, 14, 0, std::nullopt},
         {"GETSTATE fails", {stall}, {}, false, 14, 0, std::nullopt},
         {"GETSTATE without a byte", {ScriptedReply{UsbStatus::success, {}}}, {}, false, 14, 0, std::nullopt},
-        {"manifestation, then dfuIDLE", {state(6), state(2)}, {dfuStatusReply(0, 100, 7), dfuStatusReply(0, 0, 2)},
-         true, 0, 1000, 2},
+        {"manifestation, then dfuIDLE",
+         {state(6), state(2)},
+         {dfuStatusReply(0, 100, 7), dfuStatusReply(0, 0, 2)},
+         true,
+         0,
+         1000,
+         2},
         {"manifestation fails", {state(6)}, {dfuStatusReply(9, 0, 10)}, false, 9, 0, 10},
-        {"manifestation status fails, then dfuIDLE", {state(6), state(2)}, {stall, dfuStatusReply(0, 0, 2)}, true, 0,
-         1000, 2},
-        {"manifestation that never ends", {state(7)}, {}, false, 14, 1000 * DFUDevice::tolerantManifestLimitS,
+        {"manifestation status fails, then dfuIDLE",
+         {state(6), state(2)},
+         {stall, dfuStatusReply(0, 0, 2)},
+         true,
+         0,
+         1000,
+         2},
+        {"manifestation that never ends",
+         {state(7)},
+         {},
+         false,
+         14,
+         1000 * DFUDevice::tolerantManifestLimitS,
          std::nullopt},
     };
     for (const auto& c : cases) {
@@ -385,8 +397,8 @@ TEST_F(DfuDownloadTest, ANonTolerantDeviceIsLookedForEveryTenSecondsUntilItsDeta
 {
     struct Case {
         const char* name;
-        std::uint16_t detachTimeOut;                 // counted in seconds
-        std::optional<std::int64_t> backAfterMs;     // in application mode
+        std::uint16_t detachTimeOut;              // counted in seconds
+        std::optional<std::int64_t> backAfterMs;  // in application mode
         std::string backSerial;
         std::set<std::int64_t> scansMs;
         bool ok;

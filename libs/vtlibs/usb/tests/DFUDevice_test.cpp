@@ -168,9 +168,8 @@ TEST_F(DfuDeviceTest, StatusAndStateRepliesShorterThanTheirRecordFail)
     ASSERT_TRUE(openOn("sim-7"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        host.setHandler([&](const std::string&, const os::usb::ControlSetup&, const std::vector<std::uint8_t>&) {
-            return c.reply;
-        });
+        host.setHandler([&](const std::string&, const os::usb::ControlSetup&,
+                            const std::vector<std::uint8_t>&) { return c.reply; });
         if (c.status) {
             DFUStatus status;
             status.bStatus = 0x55;
@@ -216,9 +215,8 @@ TEST_F(DfuDeviceTest, ReadRevisionNeedsTwoBytes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         host.clearRecord();
-        host.setHandler([&](const std::string&, const os::usb::ControlSetup&, const std::vector<std::uint8_t>&) {
-            return c.reply;
-        });
+        host.setHandler([&](const std::string&, const os::usb::ControlSetup&,
+                            const std::vector<std::uint8_t>&) { return c.reply; });
         std::uint32_t revision = 0xBEEF;
         EXPECT_EQ(device.readRevision(c.index, revision), c.revision.has_value());
         EXPECT_EQ(revision, c.revision.value_or(0xBEEF));
@@ -393,7 +391,8 @@ TEST_F(DfuDeviceTest, ReopenInDfuModeFindsTheDeviceBySerialNumberAfterThePause)
         if (c.opensOn) {
             EXPECT_EQ(device.mode(), 2);
             EXPECT_EQ(device.info().productId, 0x0B72);
-            EXPECT_NE(device.path().find(std::u16string(c.opensOn->begin(), c.opensOn->end())), std::u16string::npos);
+            EXPECT_NE(device.path().find(std::u16string(c.opensOn->begin(), c.opensOn->end())),
+                      std::u16string::npos);
         }
         device.close();
     }

@@ -40,7 +40,10 @@ TEST(DescriptorParsing, StringEndsAtBLengthAtTheFirstZeroAndAtTheReply)
         {"4 bytes is one unit", 10, u"ABCD", 4, "A"},
         {"bLength 2 is empty", 2, u"ABCD", 258, ""},
         {"non-ASCII to UTF-8", 6, u"\u00e9\u20ac", 258, "\xC3\xA9\xE2\x82\xAC"},
-        {"a lone surrogate is dropped", 8, u"A\xD800" u"B", 258, "AB"},
+        {"a lone surrogate is dropped", 8,
+         u"A\xD800"
+         u"B",
+         258, "AB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -84,7 +87,8 @@ TEST(DescriptorParsing, TinyBLengthWithNoZeroAnywhereStaysInsideTheReply)
 
 TEST(DescriptorParsing, DeviceDescriptorNeedsEighteenBytes)
 {
-    const std::vector<std::uint8_t> d = {18, 1, 0x00, 0x02, 0, 0, 0, 64, 0x1D, 0x5E, 0x70, 0x0B, 0x59, 0x00, 1, 2, 3, 1};
+    const std::vector<std::uint8_t> d = {18,   1,    0x00, 0x02, 0,    0, 0, 64, 0x1D,
+                                         0x5E, 0x70, 0x0B, 0x59, 0x00, 1, 2, 3,  1};
     DeviceDescriptorFields f;
     ASSERT_TRUE(parseDeviceDescriptor(d.data(), d.size(), f));
     EXPECT_EQ(f.idVendor, 0x5E1D);
@@ -112,8 +116,9 @@ TEST(DescriptorParsing, HidTextEndsAtItsBufferWhenNoZeroUnitIsThere)
 TEST(DescriptorParsing, InterfaceBroadcastGivesClassAndNameWithinTheRecord)
 {
     // {6E2B1F40-7C3D-4A95-B1E8-3D0C5A7F2B61} in memory order, then "ab" and no terminating unit.
-    std::vector<std::uint8_t> record = {32, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x1F, 0x2B, 0x6E, 0x3D, 0x7C,
-                                        0x95, 0x4A, 0xB1, 0xE8, 0x3D, 0x0C, 0x5A, 0x7F, 0x2B, 0x61, 'a', 0, 'b', 0};
+    std::vector<std::uint8_t> record = {32,   0,    0,    0,    5,    0,    0,    0,    0,    0,    0,
+                                        0,    0x40, 0x1F, 0x2B, 0x6E, 0x3D, 0x7C, 0x95, 0x4A, 0xB1, 0xE8,
+                                        0x3D, 0x0C, 0x5A, 0x7F, 0x2B, 0x61, 'a',  0,    'b',  0};
     os::usb::Guid g;
     std::u16string name;
     ASSERT_TRUE(parseInterfaceBroadcast(record.data(), record.size(), g, name));

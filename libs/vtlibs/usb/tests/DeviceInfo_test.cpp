@@ -11,7 +11,8 @@ namespace {
 
 using testing::SimulatedDevice;
 
-const std::u16string absent = u"\\\\?\\usb#vid_5e1d&pid_0b72&rev_0100#sim-9#{6e2b1f40-7c3d-4a95-b1e8-3d0c5a7f2b61}";
+const std::u16string absent =
+    u"\\\\?\\usb#vid_5e1d&pid_0b72&rev_0100#sim-9#{6e2b1f40-7c3d-4a95-b1e8-3d0c5a7f2b61}";
 
 TEST(DeviceInfo, ReadingByKind)
 {
@@ -23,8 +24,9 @@ TEST(DeviceInfo, ReadingByKind)
     ASSERT_FALSE(hid.empty());
     ASSERT_FALSE(usb.empty());
 
-    for (const auto& [filter, path] : {std::pair{&targetDfuInterface, dfu}, std::pair{&targetHidInterface, hid},
-                                       std::pair{deviceTable[0].interfaces[0], usb}}) {
+    for (const auto& [filter, path] :
+         {std::pair{&targetDfuInterface, dfu}, std::pair{&targetHidInterface, hid},
+          std::pair{deviceTable[0].interfaces[0], usb}}) {
         SCOPED_TRACE(filter->interfaceGuid);
         USBDeviceInfo info;
         ASSERT_TRUE(filter->readDeviceInfo(path, info, true));

@@ -11,13 +11,13 @@ TEST(DevicePath, IdsFromThePathText)
         const char16_t* path;
         std::uint16_t vendor, product, rev;
     } cases[] = {
-        {u"\\\\?\\usb#vid_5e1d&pid_0b72&rev_0100#sim-1#{6e2b1f40-7c3d-4a95-b1e8-3d0c5a7f2b61}", 0x5E1D, 0x0B72,
-         0x0100},
+        {u"\\\\?\\usb#vid_5e1d&pid_0b72&rev_0100#sim-1#{6e2b1f40-7c3d-4a95-b1e8-3d0c5a7f2b61}", 0x5E1D,
+         0x0B72, 0x0100},
         {u"\\\\?\\usb#vid_5e1d&pid_0b70&rev_0059&mi_01#1-4.2#{x}", 0x5E1D, 0x0B70, 0x0059},
-        {u"\\\\?\\usb#vid_5e1d&pid_0b70&rev_01", 0x5E1D, 0x0B70, 0},    // ends two characters after &rev_
-        {u"\\\\?\\usb#vid_5e1d&pid_0b70&rev_010", 0x5E1D, 0x0B70, 0},      // three digits
+        {u"\\\\?\\usb#vid_5e1d&pid_0b70&rev_01", 0x5E1D, 0x0B70, 0},   // ends two characters after &rev_
+        {u"\\\\?\\usb#vid_5e1d&pid_0b70&rev_010", 0x5E1D, 0x0B70, 0},  // three digits
         {u"\\\\?\\usb#vid_5e1d&pid_0b70&rev_0100", 0x5E1D, 0x0B70, 0x0100},  // four digits end the path
-        {u"\\\\?\\usb&vid_5e1d&pid_0b70&rev_0100#", 0, 0x0B70, 0x0100},  // no "#vid_"
+        {u"\\\\?\\usb&vid_5e1d&pid_0b70&rev_0100#", 0, 0x0B70, 0x0100},      // no "#vid_"
         {u"\\\\?\\hid#vid_5e1d&pid_0b70#7&1", 0x5E1D, 0x0B70, 0},
         {u"", 0, 0, 0},
         {u"#vid_", 0, 0, 0},

@@ -8,8 +8,7 @@ namespace VT::VHL2 {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-template <std::size_t N>
-Bytes bytesOf(const std::array<std::uint8_t, N>& a)
+template <std::size_t N> Bytes bytesOf(const std::array<std::uint8_t, N>& a)
 {
     return Bytes(a.begin(), a.end());
 }
@@ -29,10 +28,12 @@ TEST(DriverRequests, ControlHeaderSplitsTheRequestTypeAndPacksLittleEndian)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.bmRequestType));
-        EXPECT_EQ(bytesOf(USBControlHeader::fromSetup(c.bmRequestType, 0xB3, 0x1234, 0x001C, 2).pack()), c.packed);
+        EXPECT_EQ(bytesOf(USBControlHeader::fromSetup(c.bmRequestType, 0xB3, 0x1234, 0x001C, 2).pack()),
+                  c.packed);
     }
     const auto h = USBControlHeader::fromSetup(0x40, 0x1D, 0xFFFE, 0xA55A, 0x0100);
-    EXPECT_EQ(bytesOf(h.pack()), (Bytes{0, 2, 0, 0, 0, 0, 0, 0, 0, 0x1D, 0xFE, 0xFF, 0x5A, 0xA5, 0x00, 0x01}));
+    EXPECT_EQ(bytesOf(h.pack()),
+              (Bytes{0, 2, 0, 0, 0, 0, 0, 0, 0, 0x1D, 0xFE, 0xFF, 0x5A, 0xA5, 0x00, 0x01}));
 }
 
 TEST(DriverRequests, DescriptorRequestCarriesTypeAndIndexOnly)

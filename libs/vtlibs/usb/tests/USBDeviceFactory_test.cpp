@@ -7,15 +7,15 @@
 
 #include "linux/USBDeviceFactoryOSImpl.h"
 #include "os/msg/Loop.h"
-#include "vt/gp/DeviceNotification.h"
 #include "support/SimulatedDevice.h"
+#include "vt/gp/DeviceNotification.h"
 #include "vt/usb/DeviceTable.h"
 
 namespace VT::VHL2 {
 namespace {
 
-using testing::SimulatedDevice;
 using testing::narrow;
+using testing::SimulatedDevice;
 
 struct Seen {
     std::vector<std::string> arrived;
@@ -30,7 +30,9 @@ void watch(USBDeviceFactory& factory, Seen& seen)
             seen.arrived.push_back(narrow(h.path));
             seen.filters.push_back(f);
         },
-        [&seen](const USBDeviceOSHandle& h, const USBDeviceFilter&) { seen.removed.push_back(narrow(h.path)); });
+        [&seen](const USBDeviceOSHandle& h, const USBDeviceFilter&) {
+            seen.removed.push_back(narrow(h.path));
+        });
 }
 
 std::vector<std::string> listed(const USBDeviceFilter& filter)
@@ -49,8 +51,8 @@ std::size_t deviceDescriptorReads(const os::usb::SimulatedBus& bus)
     return n;
 }
 
-const USBDeviceFilter dfuClassByText{kindVendorDriver, "{6E2B1F40-7C3D-4A95-B1E8-3D0C5A7F2B61}", "IOUSBDevice", 0x5E1D,
-                                     0x0B70};
+const USBDeviceFilter dfuClassByText{kindVendorDriver, "{6E2B1F40-7C3D-4A95-B1E8-3D0C5A7F2B61}",
+                                     "IOUSBDevice", 0x5E1D, 0x0B70};
 
 TEST(USBDeviceFactory, TargetFilterReportsTheNormalModeDeviceWithTheFilterCopy)
 {
@@ -143,8 +145,9 @@ TEST(USBDeviceFactory, UnresolvableClassFailsTheScan)
     USBDeviceFactory factory;
     Seen seen;
     watch(factory, seen);
-    for (const char* text : {"", "not-a-guid", "{6E2B1F40-7C3D-4A95-B1E8-3D0C5A7F2B6}", "6E2B1F40-7C3D-4A95-B1E8-3D0C5A7F2B61",
-                             "{6E2B1F40-7C3D-4A95-B1E8-3D0C5A7F2B6G}", "{6E2B1F40+7C3D-4A95-B1E8-3D0C5A7F2B61}"}) {
+    for (const char* text :
+         {"", "not-a-guid", "{6E2B1F40-7C3D-4A95-B1E8-3D0C5A7F2B6}", "6E2B1F40-7C3D-4A95-B1E8-3D0C5A7F2B61",
+          "{6E2B1F40-7C3D-4A95-B1E8-3D0C5A7F2B6G}", "{6E2B1F40+7C3D-4A95-B1E8-3D0C5A7F2B61}"}) {
         SCOPED_TRACE(text);
         USBDeviceFilter f{kindVendorDriver, text, "IOUSBDevice", 0, 0};
         EXPECT_FALSE(factory.scan(f, false));
@@ -202,7 +205,8 @@ TEST(USBDeviceFactory, LiveChangesUseLowerCaseKeysAndReportRemovalsOfReportedPat
 
     // Another class is not followed.
     auto other = changeRecord(testing::classOf(targetHidInterface), upper);
-    impl.onDeviceInterfaceChange(true, reinterpret_cast<const os::msg::DeviceBroadcastInterface*>(other.data()));
+    impl.onDeviceInterfaceChange(true,
+                                 reinterpret_cast<const os::msg::DeviceBroadcastInterface*>(other.data()));
     EXPECT_TRUE(seen.removed.empty());
 
     impl.onDeviceInterfaceChange(true, change);
@@ -226,8 +230,7 @@ TEST(USBDeviceFactory, LiveChangesUseLowerCaseKeysAndReportRemovalsOfReportedPat
 
 // Runs the UI thread's messages (where device changes are delivered) until `done` or 2 s of
 // virtual time.
-template <typename Done>
-bool pumpUntil(SimulatedDevice& sim, Done done)
+template <typename Done> bool pumpUntil(SimulatedDevice& sim, Done done)
 {
     for (int i = 0; i < 200; ++i) {
         os::msg::Message m;

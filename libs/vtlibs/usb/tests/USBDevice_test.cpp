@@ -38,7 +38,8 @@ std::vector<os::usb::WireRecord> recordsOf(const os::usb::SimulatedBus& bus, Kin
 {
     auto all = bus.record();
     std::vector<os::usb::WireRecord> out;
-    std::copy_if(all.begin(), all.end(), std::back_inserter(out), [kind](const auto& r) { return r.kind == kind; });
+    std::copy_if(all.begin(), all.end(), std::back_inserter(out),
+                 [kind](const auto& r) { return r.kind == kind; });
     return out;
 }
 
@@ -127,7 +128,7 @@ TEST(USBDevice, StringDescriptorLengthsAndAShortReply)
         std::string serial;
         std::string product;
     } cases[] = {
-        {"serial=ABCD", "ABCD", "Halden Pivra Q7 G3"},          // bLength 10
+        {"serial=ABCD", "ABCD", "Halden Pivra Q7 G3"},           // bLength 10
         {"serial=" + serial99, serial99, "Halden Pivra Q7 G3"},  // bLength 200
         // Strings are read product, manufacturer, serial: the product reply is cut to 3 bytes.
         {"short-at=string:0/3", "PQ7G3-000417", ""},
@@ -188,7 +189,8 @@ TEST(USBDevice, ControlTransfersReachTheWireAsTheirSetupPackets)
     const struct {
         std::uint8_t bmRequestType, bRequest;
         std::uint16_t wIndex, wLength;
-    } expected[] = {{0xC0, 0xB3, 0x1D, 2}, {0xC0, 0xB3, 0x1C, 0}, {0xC0, 0xB3, 0x1C, 0}, {0x40, 0x1C, 0, 256}};
+    } expected[] = {
+        {0xC0, 0xB3, 0x1D, 2}, {0xC0, 0xB3, 0x1C, 0}, {0xC0, 0xB3, 0x1C, 0}, {0x40, 0x1C, 0, 256}};
     for (std::size_t i = 0; i < wire.size(); ++i) {
         SCOPED_TRACE(wire[i].summary());
         EXPECT_EQ(wire[i].setup.bmRequestType, expected[i].bmRequestType);
@@ -204,7 +206,8 @@ TEST(USBDevice, GeneralFailureIsSuccessOnlyForFunction810)
     SimulatedDevice sim("stall-at=revision:0");
     USBDevice device;
     ASSERT_TRUE(device.open({dfuPath()}));
-    EXPECT_EQ(device.deviceIoControl(IOCTL_USBDEV_FUNCTION_810, nullptr, 0, nullptr, 0, nullptr, 0, nullptr), 0u);
+    EXPECT_EQ(device.deviceIoControl(IOCTL_USBDEV_FUNCTION_810, nullptr, 0, nullptr, 0, nullptr, 0, nullptr),
+              0u);
 
     std::array<std::uint8_t, 2> reply{};
     auto stalled = revisionRead(reply.data());
@@ -256,15 +259,15 @@ TEST(USBDevice, AbortEventCancelsWith1223AndAnExplicitTimeOutIsHonoured)
 
     os::Event abort(os::Event::Reset::manual, true);
     std::int64_t sent = sim.elapsedMs();
-    EXPECT_EQ(device.deviceIoControl(IOCTL_USBDEV_CONTROL_TRANSFER, header.data(), 16, canary.data(), 2, &bytes, 0,
-                                     &abort),
+    EXPECT_EQ(device.deviceIoControl(IOCTL_USBDEV_CONTROL_TRANSFER, header.data(), 16, canary.data(), 2,
+                                     &bytes, 0, &abort),
               os::error::cancelled);
     EXPECT_EQ(sim.elapsedMs() - sent, 0);
 
     abort.reset();
     sent = sim.elapsedMs();
-    EXPECT_EQ(device.deviceIoControl(IOCTL_USBDEV_CONTROL_TRANSFER, header.data(), 16, canary.data(), 2, &bytes, 120,
-                                     &abort),
+    EXPECT_EQ(device.deviceIoControl(IOCTL_USBDEV_CONTROL_TRANSFER, header.data(), 16, canary.data(), 2,
+                                     &bytes, 120, &abort),
               os::error::waitTimeout);
     EXPECT_EQ(sim.elapsedMs() - sent, 120);
 

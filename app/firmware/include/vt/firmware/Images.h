@@ -6,8 +6,8 @@
 
 namespace VT::Firmware {
 
-inline constexpr std::size_t kMainImageSize = 172288;       // sent by DFU download
-inline constexpr std::size_t kSecondaryImageSize = 16384;   // written twice by vendor requests
+inline constexpr std::size_t kMainImageSize = 172288;      // sent by DFU download
+inline constexpr std::size_t kSecondaryImageSize = 16384;  // written twice by vendor requests
 
 std::span<const std::uint8_t, kMainImageSize> mainImage();
 std::span<const std::uint8_t, kSecondaryImageSize> secondaryImage();

@@ -27,4 +27,4 @@ bool hasFeatures(CpuFeatures mask);
 Status getCacheSize(std::int32_t* bytes);
 Status getCacheLineSize(std::int32_t* bytes);
 
-} // namespace VT::ImageResize
+}  // namespace VT::ImageResize

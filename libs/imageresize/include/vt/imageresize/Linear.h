@@ -17,4 +17,4 @@ Status resizeLinear8u4(const std::uint8_t* src, std::int32_t srcStep, std::uint8
                        Point dstOffset, Size dstSize, BorderType border, const std::uint8_t* borderValue,
                        const void* specMemory, void* buffer);
 
-} // namespace VT::ImageResize
+}  // namespace VT::ImageResize

@@ -17,4 +17,4 @@ Status resizeNearest8u4(const std::uint8_t* src, std::int32_t srcStep, std::uint
                         std::int32_t dstStep, Point dstOffset, Size dstSize, const void* specMemory,
                         void* buffer);
 
-} // namespace VT::ImageResize
+}  // namespace VT::ImageResize

@@ -10,24 +10,24 @@ namespace VT::ImageResize {
 // errors (nothing was written).
 enum class Status : std::int32_t {
     ok = 0,
-    nothingToDo = 1,      // a width or height is 0
-    notGenuineIntel = 20, // the chosen level is used all the same
-    noCpuFeatures = 36,   // the processor cannot be identified, or has no SSE
-    cacheUnknown = 37,    // no cache description was found
+    nothingToDo = 1,       // a width or height is 0
+    notGenuineIntel = 20,  // the chosen level is used all the same
+    noCpuFeatures = 36,    // the processor cannot be identified, or has no SSE
+    cacheUnknown = 37,     // no cache description was found
     antialiasingIgnored = 46,
-    windowCut = 48,          // the destination asked for is larger than the record's; the inside was done
-    featureUnavailable = 49, // a requested feature is not available and was dropped
-    unknownFeature = 50,     // the request holds unknown feature bits
-    missingRequiredFeatures = 51, // the level's required features are not all in the request
+    windowCut = 48,           // the destination asked for is larger than the record's; the inside was done
+    featureUnavailable = 49,  // a requested feature is not available and was dropped
+    unknownFeature = 50,      // the request holds unknown feature bits
+    missingRequiredFeatures = 51,  // the level's required features are not all in the request
     sizeError = -6,
     nullPointer = -8,
     offsetOutside = -11,
-    badContext = -13, // record not initialised, or of the wrong kind
+    badContext = -13,  // record not initialised, or of the wrong kind
     unsupportedMode = -14,
     badInterpolation = -23,
     badChannels = -53,
     unsupportedBorder = -225,
-    sizeOverflow = -232, // a size does not fit in a signed 32-bit value
+    sizeOverflow = -232,  // a size does not fit in a signed 32-bit value
 };
 
 struct Size {
@@ -78,7 +78,7 @@ inline constexpr CpuFeatures aes = 1ull << 10;
 inline constexpr CpuFeatures pclmulqdq = 1ull << 11;
 inline constexpr CpuFeatures rdrand = 1ull << 13;
 inline constexpr CpuFeatures f16c = 1ull << 14;
-inline constexpr CpuFeatures avx2Group = 1ull << 15; // FMA, AVX2, BMI1 and BMI2 together
+inline constexpr CpuFeatures avx2Group = 1ull << 15;  // FMA, AVX2, BMI1 and BMI2 together
 inline constexpr CpuFeatures adx = 1ull << 16;
 inline constexpr CpuFeatures rdseed = 1ull << 17;
 inline constexpr CpuFeatures prefetchw = 1ull << 18;
@@ -94,10 +94,10 @@ inline constexpr CpuFeatures avx512vbmi = 1ull << 27;
 inline constexpr CpuFeatures mpx = 1ull << 28;
 inline constexpr CpuFeatures avx512_4fmaps = 1ull << 29;
 inline constexpr CpuFeatures avx512_4vnniw = 1ull << 30;
-inline constexpr CpuFeatures familyB1 = 1ull << 31; // processor signature family 0xB, model 1
+inline constexpr CpuFeatures familyB1 = 1ull << 31;  // processor signature family 0xB, model 1
 inline constexpr CpuFeatures avx512ifma = 1ull << 32;
 inline constexpr CpuFeatures avx512OsSupport = 1ull << 33;
-inline constexpr CpuFeatures forceRequest = 1ull << 63; // selectLevel: take the request as it is
-} // namespace cpu
+inline constexpr CpuFeatures forceRequest = 1ull << 63;  // selectLevel: take the request as it is
+}  // namespace cpu
 
-} // namespace VT::ImageResize
+}  // namespace VT::ImageResize

@@ -162,7 +162,8 @@ bool ThreadQueue::retrieve(Message& out, bool remove)
                 return true;
             }
             if (quitPending) {
-                out = Message{WindowHandle{}, wm::quit, static_cast<WParam>(quitCode), 0, tickNow(), pointerPosition()};
+                out = Message{WindowHandle{}, wm::quit,         static_cast<WParam>(quitCode), 0,
+                              tickNow(),      pointerPosition()};
                 if (remove) {
                     quitPending = false;
                 }
@@ -211,7 +212,8 @@ bool ThreadQueue::retrieveTimer(Message& out, bool remove)
     if (due->due > now) {
         return false;
     }
-    out = Message{due->window, wm::timer, due->id, reinterpret_cast<LParam>(due->proc), tickNow(), pointerPosition()};
+    out = Message{due->window, wm::timer,        due->id, reinterpret_cast<LParam>(due->proc),
+                  tickNow(),   pointerPosition()};
     if (remove) {
         // Every expiration up to now is covered by this one message; the phase is kept.
         const Clock::Duration period = std::chrono::milliseconds(due->periodMs);

@@ -10,9 +10,8 @@ namespace detail {
 
 bool timerExists(ThreadQueue& queue, WindowHandle window, std::uintptr_t id, TimerProc proc)
 {
-    return std::any_of(queue.timers.begin(), queue.timers.end(), [&](const Timer& t) {
-        return t.window == window && t.id == id && t.proc == proc;
-    });
+    return std::any_of(queue.timers.begin(), queue.timers.end(),
+                       [&](const Timer& t) { return t.window == window && t.id == id && t.proc == proc; });
 }
 
 namespace {

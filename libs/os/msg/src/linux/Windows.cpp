@@ -21,7 +21,7 @@ struct ClassEntry {
 
 struct Table {
     std::mutex m;
-    std::map<std::uint16_t, ClassEntry> classes;      // by atom
+    std::map<std::uint16_t, ClassEntry> classes;            // by atom
     std::unordered_map<std::string, std::uint16_t> byName;  // lower-case name to atom
     std::uint16_t nextAtom = 0xC000;
     std::unordered_map<std::uintptr_t, std::shared_ptr<WindowRecord>> windows;
@@ -39,7 +39,8 @@ std::string lowerName(std::string_view name)
 {
     std::string out(name);
     for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
 }
@@ -49,7 +50,8 @@ ClassEntry* findClass(Table& t, std::string_view name, std::uint16_t atom)
 {
     if (!name.empty()) {
         auto n = t.byName.find(lowerName(name));
-        if (n == t.byName.end()) return nullptr;
+        if (n == t.byName.end())
+            return nullptr;
         atom = n->second;
     }
     auto c = t.classes.find(atom);
@@ -105,7 +107,8 @@ std::shared_ptr<WindowRecord> findWindow(WindowHandle window)
     return it == t.windows.end() ? nullptr : it->second;
 }
 
-LResult callProc(const std::shared_ptr<WindowRecord>& record, std::uint32_t message, WParam wParam, LParam lParam)
+LResult callProc(const std::shared_ptr<WindowRecord>& record, std::uint32_t message, WParam wParam,
+                 LParam lParam)
 {
     const WindowProc proc = record->proc;
     return proc ? proc(record->handle, message, wParam, lParam)
@@ -158,7 +161,8 @@ std::uint16_t registerClass(const WindowClass& windowClass)
         atom = atom == 0xFFFF ? 0xC000 : static_cast<std::uint16_t>(atom + 1);
     }
     t.nextAtom = atom == 0xFFFF ? 0xC000 : static_cast<std::uint16_t>(atom + 1);
-    t.classes.emplace(atom, detail::ClassEntry{windowClass.name, atom, windowClass.proc, windowClass.instance});
+    t.classes.emplace(atom,
+                      detail::ClassEntry{windowClass.name, atom, windowClass.proc, windowClass.instance});
     t.byName.emplace(detail::lowerName(windowClass.name), atom);
     return atom;
 }
@@ -178,8 +182,9 @@ WindowHandle createWindow(const CreateWindowArgs& args)
     {
         auto& t = detail::table();
         std::lock_guard<std::mutex> g(t.m);
-        const detail::ClassEntry* c =
-            (args.className.empty() && args.classAtom == 0) ? nullptr : detail::findClass(t, args.className, args.classAtom);
+        const detail::ClassEntry* c = (args.className.empty() && args.classAtom == 0)
+                                          ? nullptr
+                                          : detail::findClass(t, args.className, args.classAtom);
         if (!c) {
             setLastError(error::classDoesNotExist);
             return {};

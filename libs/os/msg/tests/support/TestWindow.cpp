@@ -46,8 +46,8 @@ std::vector<std::uint32_t> TestWindow::messages() const
 
 int TestWindow::count(std::uint32_t message) const
 {
-    return static_cast<int>(
-        std::count_if(received_.begin(), received_.end(), [&](const Received& r) { return r.message == message; }));
+    return static_cast<int>(std::count_if(received_.begin(), received_.end(),
+                                          [&](const Received& r) { return r.message == message; }));
 }
 
 LResult TestWindow::proc(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam)

@@ -16,16 +16,14 @@ extern const char vtImageStart[] __asm__("__ehdr_start") __attribute__((weak));
 namespace os::res {
 namespace {
 
-char foldAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char foldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool equalsIgnoringAsciiCase(std::string_view a, const char* b)
 {
     std::size_t i = 0;
     for (; i < a.size(); ++i) {
-        if (b[i] == '\0' || foldAscii(a[i]) != foldAscii(b[i])) return false;
+        if (b[i] == '\0' || foldAscii(a[i]) != foldAscii(b[i]))
+            return false;
     }
     return b[i] == '\0';
 }
@@ -34,13 +32,16 @@ bool equalsIgnoringAsciiCase(std::string_view a, const char* b)
 
 ResourceId::ResourceId(std::string_view text) : m_isNumber(false), m_text(text)
 {
-    if (text.size() < 2 || text.size() > 6 || text[0] != '#') return;
+    if (text.size() < 2 || text.size() > 6 || text[0] != '#')
+        return;
     std::uint32_t value = 0;
     for (char c : text.substr(1)) {
-        if (c < '0' || c > '9') return;
+        if (c < '0' || c > '9')
+            return;
         value = value * 10 + static_cast<std::uint32_t>(c - '0');
     }
-    if (value == 0 || value > 0xFFFF) return;
+    if (value == 0 || value > 0xFFFF)
+        return;
     m_isNumber = true;
     m_number = static_cast<std::uint16_t>(value);
     m_text.clear();
@@ -48,15 +49,18 @@ ResourceId::ResourceId(std::string_view text) : m_isNumber(false), m_text(text)
 
 bool ResourceId::matches(const char* text, std::uint16_t number) const
 {
-    if (m_isNumber) return text == nullptr && m_number != 0 && number == m_number;
+    if (m_isNumber)
+        return text == nullptr && m_number != 0 && number == m_number;
     return text != nullptr && equalsIgnoringAsciiCase(m_text, text);
 }
 
 ModuleHandle ownModule()
 {
-    if (vtImageStart != nullptr) return vtImageStart;
+    if (vtImageStart != nullptr)
+        return vtImageStart;
     Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&ownModule), &info) != 0) return info.dli_fbase;
+    if (dladdr(reinterpret_cast<const void*>(&ownModule), &info) != 0)
+        return info.dli_fbase;
     return nullptr;
 }
 
@@ -74,7 +78,8 @@ std::optional<std::span<const std::uint8_t>> findResource(ModuleHandle module, c
     for (const Table* table = begin; table != end; ++table) {
         for (std::size_t i = 0; i < table->count; ++i) {
             const embedded::Entry& e = table->entries[i];
-            if (!type.matches(e.typeText, e.typeNumber)) continue;
+            if (!type.matches(e.typeText, e.typeNumber))
+                continue;
             typeSeen = true;
             if (name.matches(e.nameText, e.nameNumber)) {
                 return std::span<const std::uint8_t>(e.begin, static_cast<std::size_t>(e.end - e.begin));

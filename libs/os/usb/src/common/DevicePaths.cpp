@@ -10,13 +10,13 @@ constexpr std::uint16_t kMakerVendorId = 0x5E1D;
 
 std::u16string widen(const std::string& s) { return {s.begin(), s.end()}; }
 
-std::u16string makePath(const char* bus, const DeviceDescriptor& d, int interfaceNumber, const std::string& port,
-                        const Guid& guid)
+std::u16string makePath(const char* bus, const DeviceDescriptor& d, int interfaceNumber,
+                        const std::string& port, const Guid& guid)
 {
     char head[64];
     if (interfaceNumber < 0) {
-        std::snprintf(head, sizeof head, "\\\\?\\%s#vid_%04x&pid_%04x&rev_%04x#", bus, d.idVendor, d.idProduct,
-                      d.bcdDevice);
+        std::snprintf(head, sizeof head, "\\\\?\\%s#vid_%04x&pid_%04x&rev_%04x#", bus, d.idVendor,
+                      d.idProduct, d.bcdDevice);
     } else {
         std::snprintf(head, sizeof head, "\\\\?\\%s#vid_%04x&pid_%04x&rev_%04x&mi_%02x#", bus, d.idVendor,
                       d.idProduct, d.bcdDevice, interfaceNumber & 0xFF);
@@ -28,8 +28,9 @@ std::u16string makePath(const char* bus, const DeviceDescriptor& d, int interfac
 std::string guidText(const Guid& g)
 {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "{%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}", g.data1, g.data2, g.data3,
-                  g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6], g.data4[7]);
+    std::snprintf(buf, sizeof buf, "{%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}", g.data1, g.data2,
+                  g.data3, g.data4[0], g.data4[1], g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6],
+                  g.data4[7]);
     return buf;
 }
 
@@ -51,7 +52,8 @@ std::vector<InterfacePath> interfacePaths(const UsbDeviceInfo& device)
     if (!d) {
         return out;
     }
-    out.push_back({interfaceClass::usbDevice, makePath("usb", *d, -1, device.port, interfaceClass::usbDevice), -1});
+    out.push_back(
+        {interfaceClass::usbDevice, makePath("usb", *d, -1, device.port, interfaceClass::usbDevice), -1});
     const auto config = parseConfigDescriptor(device.configDescriptor);
     if (!config) {
         return out;
@@ -62,7 +64,8 @@ std::vector<InterfacePath> interfacePaths(const UsbDeviceInfo& device)
             continue;
         }
         if (i.isHid()) {
-            out.push_back({interfaceClass::hid, makePath("hid", *d, i.number, device.port, interfaceClass::hid), i.number});
+            out.push_back({interfaceClass::hid,
+                           makePath("hid", *d, i.number, device.port, interfaceClass::hid), i.number});
         } else if (maker && i.isDfu()) {
             out.push_back({interfaceClass::dfuDriver,
                            makePath("usb", *d, i.number, device.port, interfaceClass::dfuDriver), i.number});
@@ -73,7 +76,8 @@ std::vector<InterfacePath> interfacePaths(const UsbDeviceInfo& device)
             }
             if (bulk) {
                 out.push_back({interfaceClass::bulkDataDriver,
-                               makePath("usb", *d, i.number, device.port, interfaceClass::bulkDataDriver), i.number});
+                               makePath("usb", *d, i.number, device.port, interfaceClass::bulkDataDriver),
+                               i.number});
             }
         }
     }

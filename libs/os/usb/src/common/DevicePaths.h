@@ -13,8 +13,8 @@ std::string guidText(const Guid& guid);
 
 struct InterfacePath {
     Guid interfaceClass;
-    std::u16string path;         // lower case
-    int interfaceNumber = -1;    // -1 for the whole device
+    std::u16string path;       // lower case
+    int interfaceNumber = -1;  // -1 for the whole device
 };
 
 // The paths of one device: the whole device under usbDevice, each HID interface, and for vendor

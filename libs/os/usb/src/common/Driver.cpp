@@ -86,10 +86,12 @@ void finish(Request& r, std::uint32_t error, const std::uint8_t* data = nullptr,
     finishLocked(r, error, data, length);
 }
 
-void onStep(const std::shared_ptr<Request>& r, const TransferBuffer& buffer, UsbStatus status, std::uint32_t n);
+void onStep(const std::shared_ptr<Request>& r, const TransferBuffer& buffer, UsbStatus status,
+            std::uint32_t n);
 
 // Starts one host transfer of a request, unless the request is over already.
-void submitStep(const std::shared_ptr<Request>& r, const ControlSetup& setup, const std::vector<std::uint8_t>& out)
+void submitStep(const std::shared_ptr<Request>& r, const ControlSetup& setup,
+                const std::vector<std::uint8_t>& out)
 {
     std::uint32_t step = 0;
     {
@@ -103,8 +105,8 @@ void submitStep(const std::shared_ptr<Request>& r, const ControlSetup& setup, co
     if (!setup.deviceToHost()) {
         std::copy_n(out.begin(), std::min<std::size_t>(out.size(), buffer->size()), buffer->begin());
     }
-    const std::uint64_t id =
-        r->handle->submitControl(setup, buffer, [r, buffer](UsbStatus s, std::uint32_t n) { onStep(r, buffer, s, n); });
+    const std::uint64_t id = r->handle->submitControl(
+        setup, buffer, [r, buffer](UsbStatus s, std::uint32_t n) { onStep(r, buffer, s, n); });
     bool cancelNow = false;
     {
         std::lock_guard<std::mutex> g(gDriverMutex);
@@ -130,7 +132,8 @@ void submitReset(const std::shared_ptr<Request>& r, bool afterDetach)
     }
     const std::uint64_t id = r->handle->submitReset([r, afterDetach](UsbStatus s, std::uint32_t) {
         // A device that re-enumerates after the reset has done what was asked of it.
-        const bool ok = s == UsbStatus::success || (s == UsbStatus::noDevice && (afterDetach || r->plan.reEnumerationIsSuccess));
+        const bool ok = s == UsbStatus::success ||
+                        (s == UsbStatus::noDevice && (afterDetach || r->plan.reEnumerationIsSuccess));
         finish(*r, ok ? error::success : toWin32Error(s));
     });
     std::lock_guard<std::mutex> g(gDriverMutex);
@@ -139,7 +142,8 @@ void submitReset(const std::shared_ptr<Request>& r, bool afterDetach)
     }
 }
 
-void onStep(const std::shared_ptr<Request>& r, const TransferBuffer& buffer, UsbStatus status, std::uint32_t n)
+void onStep(const std::shared_ptr<Request>& r, const TransferBuffer& buffer, UsbStatus status,
+            std::uint32_t n)
 {
     const WirePlan& plan = r->plan;
     std::uint32_t step = 0;
@@ -300,8 +304,9 @@ void closeDevice(DeviceFile* file)
     delete file;
 }
 
-bool deviceIoControl(DeviceFile* file, std::uint32_t requestCode, const void* input, std::uint32_t inputLength,
-                     void* output, std::uint32_t outputLength, std::uint32_t* bytesReturned, Overlapped* overlapped)
+bool deviceIoControl(DeviceFile* file, std::uint32_t requestCode, const void* input,
+                     std::uint32_t inputLength, void* output, std::uint32_t outputLength,
+                     std::uint32_t* bytesReturned, Overlapped* overlapped)
 {
     if (file == nullptr) {
         setLastError(error::invalidHandle);
@@ -311,8 +316,9 @@ bool deviceIoControl(DeviceFile* file, std::uint32_t requestCode, const void* in
         outputLength = 0;
     }
     auto r = std::make_shared<Request>();
-    if (const std::uint32_t e = planRequest(file->state->info, requestCode, static_cast<const std::uint8_t*>(input),
-                                            inputLength, outputLength, r->plan);
+    if (const std::uint32_t e =
+            planRequest(file->state->info, requestCode, static_cast<const std::uint8_t*>(input), inputLength,
+                        outputLength, r->plan);
         e != error::success) {
         setLastError(e);
         return false;

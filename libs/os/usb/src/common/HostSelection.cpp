@@ -62,7 +62,8 @@ void dispatch(UsbHost* from, const UsbDeviceInfo& device, bool arrived)
             ids.push_back(s.id);
         }
         for (int id : ids) {
-            auto it = std::find_if(gSubscribers.begin(), gSubscribers.end(), [&](const auto& s) { return s.id == id; });
+            auto it = std::find_if(gSubscribers.begin(), gSubscribers.end(),
+                                   [&](const auto& s) { return s.id == id; });
             if (it != gSubscribers.end()) {
                 const InterfaceChangeSink sink = it->sink;
                 sink(change);
@@ -137,9 +138,9 @@ void unsubscribeInterfaceChanges(int id)
 {
     {
         std::lock_guard<std::recursive_mutex> g(gDispatchMutex);
-        gSubscribers.erase(
-            std::remove_if(gSubscribers.begin(), gSubscribers.end(), [&](const auto& s) { return s.id == id; }),
-            gSubscribers.end());
+        gSubscribers.erase(std::remove_if(gSubscribers.begin(), gSubscribers.end(),
+                                          [&](const auto& s) { return s.id == id; }),
+                           gSubscribers.end());
     }
     if (!anySubscriber()) {
         listenTo(nullptr);

@@ -10,7 +10,10 @@ constexpr std::uint8_t kVendorWrite0 = 0x1C;
 constexpr std::uint8_t kVendorWrite1 = 0x1D;
 }  // namespace
 
-void declarePlaceholderFirmware(bool placeholder) { gPlaceholder.store(placeholder, std::memory_order_release); }
+void declarePlaceholderFirmware(bool placeholder)
+{
+    gPlaceholder.store(placeholder, std::memory_order_release);
+}
 
 bool placeholderFirmwareDeclared() { return gPlaceholder.load(std::memory_order_acquire); }
 

@@ -6,7 +6,7 @@
 
 namespace os::usb {
 namespace {
-constexpr std::uint8_t kClassOut = 0x21;   // host-to-device, class, interface
+constexpr std::uint8_t kClassOut = 0x21;  // host-to-device, class, interface
 constexpr std::uint8_t kClassIn = 0xA1;
 constexpr std::uint16_t kDefaultLanguage = 0x0409;
 constexpr std::uint32_t kDfuInfoSize = 7;
@@ -115,8 +115,7 @@ std::uint32_t planRequest(const FileDevice& d, std::uint32_t requestCode, const 
             return error::invalidParameter;
         }
         plan.kind = WirePlan::Kind::control;
-        plan.setup.bmRequestType =
-            static_cast<std::uint8_t>((toHost ? 0x80 : 0) | (type << 5) | recipient);
+        plan.setup.bmRequestType = static_cast<std::uint8_t>((toHost ? 0x80 : 0) | (type << 5) | recipient);
         plan.setup.bRequest = in[9];
         plan.setup.wValue = le16(in + 10);
         plan.setup.wIndex = le16(in + 12);

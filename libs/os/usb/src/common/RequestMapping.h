@@ -33,8 +33,8 @@ struct FileDevice {
 struct WirePlan {
     enum class Kind { immediate, control, reset } kind = Kind::immediate;
     ControlSetup setup;
-    std::vector<std::uint8_t> out;     // data of a host-to-device transfer
-    std::vector<std::uint8_t> reply;   // the answer of an immediate request
+    std::vector<std::uint8_t> out;        // data of a host-to-device transfer
+    std::vector<std::uint8_t> reply;      // the answer of an immediate request
     bool stringLanguageFallback = false;  // on a stall, retry with the device's first language
     bool resetAfterSuccess = false;       // DETACH of a device that does not detach by itself
     bool reEnumerationIsSuccess = false;

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -28,7 +28,8 @@
 namespace os::usb {
 namespace {
 constexpr unsigned kTransferTimeoutMs = 5000;  // a bound for requests nobody cancels
-constexpr const char* kRuleHint = "install udev/70-vt-firmware-updater.rules (TAG+=\"uaccess\") and plug the device in again";
+constexpr const char* kRuleHint =
+    "install udev/70-vt-firmware-updater.rules (TAG+=\"uaccess\") and plug the device in again";
 
 std::string portName(libusb_device* d)
 {
@@ -77,7 +78,9 @@ class LibusbHost;
 class LibusbHandle final : public UsbDeviceHandle, public std::enable_shared_from_this<LibusbHandle> {
 public:
     LibusbHandle(LibusbHost& host, libusb_device_handle* handle, std::string port)
-        : host_(host), handle_(handle), port_(std::move(port))
+        : host_(host),
+          handle_(handle),
+          port_(std::move(port))
     {
     }
     ~LibusbHandle() override
@@ -107,8 +110,8 @@ private:
     libusb_device_handle* handle_;
     std::string port_;
     std::mutex m_;
-    std::set<int> claimed_;                            // under m_
-    std::map<std::uint64_t, libusb_transfer*> live_;   // under m_
+    std::set<int> claimed_;                           // under m_
+    std::map<std::uint64_t, libusb_transfer*> live_;  // under m_
 };
 
 class LibusbHost final : public UsbHost {
@@ -116,7 +119,8 @@ public:
     LibusbHost()
     {
         if (int e = libusb_init(&ctx_); e != LIBUSB_SUCCESS) {
-            std::fprintf(stderr, "vt-usb: libusb cannot start (%s); no USB device can be opened\n", libusb_error_name(e));
+            std::fprintf(stderr, "vt-usb: libusb cannot start (%s); no USB device can be opened\n",
+                         libusb_error_name(e));
             ctx_ = nullptr;
         }
     }
@@ -148,7 +152,8 @@ public:
         }
         udev_enumerate_unref(e);
         udev_unref(u);
-        std::sort(devices.begin(), devices.end(), [](const auto& a, const auto& b) { return a.port < b.port; });
+        std::sort(devices.begin(), devices.end(),
+                  [](const auto& a, const auto& b) { return a.port < b.port; });
         error = UsbStatus::success;
         return true;
     }
@@ -186,7 +191,8 @@ public:
                 libusb_device_descriptor d{};
                 libusb_get_device_descriptor(list[i], &d);
                 if (e == LIBUSB_ERROR_ACCESS) {
-                    std::fprintf(stderr, "vt-usb: cannot open USB device %s (%04x:%04x): permission denied; %s\n",
+                    std::fprintf(stderr,
+                                 "vt-usb: cannot open USB device %s (%04x:%04x): permission denied; %s\n",
                                  port.c_str(), d.idVendor, d.idProduct, kRuleHint);
                 } else {
                     std::fprintf(stderr, "vt-usb: cannot open USB device %s (%04x:%04x): %s\n", port.c_str(),
@@ -216,9 +222,11 @@ public:
             // Receiving before the call returns: a device plugged in right after it is not missed.
             udev* u = udev_new();
             udev_monitor* mon = u ? udev_monitor_new_from_netlink(u, "udev") : nullptr;
-            if (mon == nullptr || udev_monitor_filter_add_match_subsystem_devtype(mon, "usb", "usb_device") < 0 ||
+            if (mon == nullptr ||
+                udev_monitor_filter_add_match_subsystem_devtype(mon, "usb", "usb_device") < 0 ||
                 udev_monitor_enable_receiving(mon) < 0) {
-                std::fprintf(stderr, "vt-usb: no udev monitor; device arrivals and removals are not followed\n");
+                std::fprintf(stderr,
+                             "vt-usb: no udev monitor; device arrivals and removals are not followed\n");
                 if (mon != nullptr) {
                     udev_monitor_unref(mon);
                 }
@@ -350,7 +358,8 @@ UsbStatus LibusbHandle::claimFor(const ControlSetup& setup)
         // Without the interface no request to it can go out: say why rather than fail silently.
         std::fprintf(stderr, "vt-usb: cannot claim interface %d of the USB device at %s: %s%s%s\n", number,
                      port_.c_str(), libusb_error_name(e), e == LIBUSB_ERROR_ACCESS ? "; " : "",
-                     e == LIBUSB_ERROR_ACCESS ? kRuleHint : (e == LIBUSB_ERROR_BUSY ? " (held by another driver)" : ""));
+                     e == LIBUSB_ERROR_ACCESS ? kRuleHint
+                                              : (e == LIBUSB_ERROR_BUSY ? " (held by another driver)" : ""));
         return fromLibusbError(e);
     }
     claimed_.insert(number);
@@ -361,10 +370,11 @@ std::uint64_t LibusbHandle::submitControl(const ControlSetup& setup, TransferBuf
 {
     const std::uint64_t id = ++gNextTransfer;
     if (placeholderFirmwareDeclared() && isFirmwareWrite(setup)) {
-        std::fprintf(stderr,
-                     "vt-usb: refusing to write firmware to the device at %s: this build carries placeholder images, "
-                     "not the real firmware (build with VT_FIRMWARE_MAIN_IMAGE and VT_FIRMWARE_SECONDARY_IMAGE)\n",
-                     port_.c_str());
+        std::fprintf(
+            stderr,
+            "vt-usb: refusing to write firmware to the device at %s: this build carries placeholder images, "
+            "not the real firmware (build with VT_FIRMWARE_MAIN_IMAGE and VT_FIRMWARE_SECONDARY_IMAGE)\n",
+            port_.c_str());
         done(UsbStatus::accessDenied, 0);
         return id;
     }
@@ -374,8 +384,8 @@ std::uint64_t LibusbHandle::submitControl(const ControlSetup& setup, TransferBuf
     }
     auto ctx = new InFlight{shared_from_this(), id, std::move(buffer), {}, std::move(done)};
     ctx->wire.resize(LIBUSB_CONTROL_SETUP_SIZE + setup.wLength);
-    libusb_fill_control_setup(ctx->wire.data(), setup.bmRequestType, setup.bRequest, setup.wValue, setup.wIndex,
-                              setup.wLength);
+    libusb_fill_control_setup(ctx->wire.data(), setup.bmRequestType, setup.bRequest, setup.wValue,
+                              setup.wIndex, setup.wLength);
     if (!setup.deviceToHost() && ctx->buffer) {
         std::copy_n(ctx->buffer->begin(), std::min<std::size_t>(setup.wLength, ctx->buffer->size()),
                     ctx->wire.begin() + LIBUSB_CONTROL_SETUP_SIZE);
@@ -387,7 +397,8 @@ std::uint64_t LibusbHandle::submitControl(const ControlSetup& setup, TransferBuf
         d(UsbStatus::noMemory, 0);
         return id;
     }
-    libusb_fill_control_transfer(t, handle_, ctx->wire.data(), &LibusbHandle::onTransfer, ctx, kTransferTimeoutMs);
+    libusb_fill_control_transfer(t, handle_, ctx->wire.data(), &LibusbHandle::onTransfer, ctx,
+                                 kTransferTimeoutMs);
     {
         std::lock_guard<std::mutex> g(m_);
         live_[id] = t;

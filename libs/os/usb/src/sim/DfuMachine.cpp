@@ -94,7 +94,8 @@ DfuReply DfuMachine::acceptBlock(const ControlSetup& setup, std::span<const std:
     blockStatus_ = statusOk;
     blockProgrammed_ = false;
     endlessBusy_ = faults.endlessBusy;
-    if (setup.wValue != static_cast<std::uint16_t>(blocks_) || image_.size() + out.size() > config_.imageSize) {
+    if (setup.wValue != static_cast<std::uint16_t>(blocks_) ||
+        image_.size() + out.size() > config_.imageSize) {
         blockStatus_ = errAddress;
     }
     if (faults.status != statusOk) {
@@ -108,8 +109,8 @@ DfuReply DfuMachine::acceptBlock(const ControlSetup& setup, std::span<const std:
     return {};
 }
 
-DfuReply DfuMachine::request(const ControlSetup& setup, std::span<const std::uint8_t> out, Clock::TimePoint now,
-                             const BlockFaults& faults, DfuEffects& effects)
+DfuReply DfuMachine::request(const ControlSetup& setup, std::span<const std::uint8_t> out,
+                             Clock::TimePoint now, const BlockFaults& faults, DfuEffects& effects)
 {
     const std::uint8_t r = setup.bRequest;
     if (!inUpdateMode()) {
@@ -173,7 +174,8 @@ DfuReply DfuMachine::request(const ControlSetup& setup, std::span<const std::uin
         if (r != reqGetStatus) {
             return stall();
         }
-        return statusReply(endlessBusy_ ? (config_.pollMs > 0 ? config_.pollMs : 5) : msUntil(busyUntil_, now));
+        return statusReply(endlessBusy_ ? (config_.pollMs > 0 ? config_.pollMs : 5)
+                                        : msUntil(busyUntil_, now));
 
     case dfuDnloadIdle:
         if (r == reqDnload) {

@@ -53,7 +53,7 @@ struct DfuReply {
 // What a request did beyond its reply, for the target to act on.
 struct DfuEffects {
     bool detachRequested = false;
-    bool imageStarted = false;             // the first block of a new image: the application is erased
+    bool imageStarted = false;  // the first block of a new image: the application is erased
     bool manifestationStarted = false;
     Clock::TimePoint manifestationEnds{};
 };
@@ -96,16 +96,16 @@ public:
 private:
     DfuReply stall();
     DfuReply statusReply(std::uint32_t pollMs) const;
-    DfuReply acceptBlock(const ControlSetup& setup, std::span<const std::uint8_t> out, const BlockFaults& faults,
-                         DfuEffects& effects);
+    DfuReply acceptBlock(const ControlSetup& setup, std::span<const std::uint8_t> out,
+                         const BlockFaults& faults, DfuEffects& effects);
     std::uint8_t verifyImage() const;
 
     Config config_;
     DfuState state_ = appIdle;
     std::uint8_t status_ = statusOk;
     std::vector<std::uint8_t> image_;
-    std::uint32_t blocks_ = 0;              // data blocks of the current image
-    std::uint8_t blockStatus_ = statusOk;   // what the GETSTATUS after the current block reports
+    std::uint32_t blocks_ = 0;             // data blocks of the current image
+    std::uint8_t blockStatus_ = statusOk;  // what the GETSTATUS after the current block reports
     bool blockProgrammed_ = false;
     bool endlessBusy_ = false;
     bool manifestStarted_ = false;

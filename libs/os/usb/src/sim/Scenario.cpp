@@ -79,7 +79,8 @@ bool parseBool(std::string_view s, bool& out)
 bool parsePair(std::string_view s, std::uint16_t& a, std::uint16_t& b)
 {
     const auto slash = s.find('/');
-    return slash != std::string_view::npos && parse16(s.substr(0, slash), a) && parse16(s.substr(slash + 1), b);
+    return slash != std::string_view::npos && parse16(s.substr(0, slash), a) &&
+           parse16(s.substr(slash + 1), b);
 }
 
 bool parseSelector(std::string_view s, RequestSelector& sel)
@@ -134,7 +135,8 @@ bool parseFault(Fault::Type type, std::string_view value, Fault& fault)
     if (!parseSelector(sel, fault.on)) {
         return false;
     }
-    if ((type == Fault::Type::dfuStatus || type == Fault::Type::endlessBusy) && fault.on.kind != RequestKind::dnload) {
+    if ((type == Fault::Type::dfuStatus || type == Fault::Type::endlessBusy) &&
+        fault.on.kind != RequestKind::dnload) {
         return false;
     }
     return true;

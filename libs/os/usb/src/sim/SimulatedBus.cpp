@@ -26,7 +26,7 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
         TransferBuffer buffer;
         std::vector<std::uint8_t> reply;
         UsbStatus status = UsbStatus::success;
-        bool cancellable = true;      // false: the device answers whatever the host asks
+        bool cancellable = true;  // false: the device answers whatever the host asks
         bool cancelRequested = false;
         std::uint64_t generation = 0;
     };
@@ -39,10 +39,7 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
         sim::BlockFaults block;
     };
 
-    explicit Core(const Scenario& s)
-        : clock(Clock::current()), scenario(s), target(s, kPort, clock.now())
-    {
-    }
+    explicit Core(const Scenario& s) : clock(Clock::current()), scenario(s), target(s, kPort, clock.now()) {}
 
     Clock& clock;
     const Scenario scenario;
@@ -171,7 +168,8 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
         rec.setup = setup;
         std::vector<std::uint8_t> out;
         if (!setup.deviceToHost() && buffer) {
-            out.assign(buffer->begin(), buffer->begin() + std::min<std::size_t>(setup.wLength, buffer->size()));
+            out.assign(buffer->begin(),
+                       buffer->begin() + std::min<std::size_t>(setup.wLength, buffer->size()));
             rec.data = out;
         }
         std::vector<std::uint8_t> reply;
@@ -268,7 +266,8 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
     void cancel(std::uint64_t id)
     {
         std::unique_lock<std::mutex> lk(m);
-        auto it = std::find_if(completions.begin(), completions.end(), [&](const Completion& c) { return c.id == id; });
+        auto it = std::find_if(completions.begin(), completions.end(),
+                               [&](const Completion& c) { return c.id == id; });
         if (it == completions.end()) {
             return;
         }
@@ -287,8 +286,8 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
         c.done(UsbStatus::cancelled, 0);
     }
 
-    static void finish(TransferDone& done, const TransferBuffer& buffer, const std::vector<std::uint8_t>& reply,
-                       UsbStatus status)
+    static void finish(TransferDone& done, const TransferBuffer& buffer,
+                       const std::vector<std::uint8_t>& reply, UsbStatus status)
     {
         std::size_t n = 0;
         if (buffer && status == UsbStatus::success) {
@@ -405,14 +404,18 @@ namespace {
 class SimHandle final : public UsbDeviceHandle {
 public:
     SimHandle(std::shared_ptr<SimulatedBus::Core> core, std::uint64_t generation)
-        : core_(std::move(core)), generation_(generation)
+        : core_(std::move(core)),
+          generation_(generation)
     {
     }
     std::uint64_t submitControl(const ControlSetup& setup, TransferBuffer buffer, TransferDone done) override
     {
         return core_->submitControl(generation_, setup, std::move(buffer), std::move(done));
     }
-    std::uint64_t submitReset(TransferDone done) override { return core_->submitReset(generation_, std::move(done)); }
+    std::uint64_t submitReset(TransferDone done) override
+    {
+        return core_->submitReset(generation_, std::move(done));
+    }
     void cancel(std::uint64_t id) override { core_->cancel(id); }
 
 private:
@@ -554,10 +557,12 @@ std::uint8_t SimulatedBus::dfuStatus() const
     return core_->target.dfu().status();
 }
 
-void SimulatedBus::expectFirmware(std::span<const std::uint8_t> mainImage, std::span<const std::uint8_t> secondaryImage)
+void SimulatedBus::expectFirmware(std::span<const std::uint8_t> mainImage,
+                                  std::span<const std::uint8_t> secondaryImage)
 {
     std::lock_guard<std::mutex> g(core_->m);
-    core_->target.expectFirmware({mainImage.begin(), mainImage.end()}, {secondaryImage.begin(), secondaryImage.end()});
+    core_->target.expectFirmware({mainImage.begin(), mainImage.end()},
+                                 {secondaryImage.begin(), secondaryImage.end()});
 }
 
 std::vector<std::uint8_t> SimulatedBus::receivedMainImage() const
@@ -614,8 +619,8 @@ std::string WireRecord::summary() const
     char buf[96];
     switch (kind) {
     case Kind::control:
-        std::snprintf(buf, sizeof buf, "ctl %02x %02x v=%04x i=%04x l=%u -> %s", setup.bmRequestType, setup.bRequest,
-                      setup.wValue, setup.wIndex, setup.wLength, toString(status));
+        std::snprintf(buf, sizeof buf, "ctl %02x %02x v=%04x i=%04x l=%u -> %s", setup.bmRequestType,
+                      setup.bRequest, setup.wValue, setup.wIndex, setup.wLength, toString(status));
         return buf;
     case Kind::reset:
         return std::string("reset -> ") + toString(status);
@@ -642,7 +647,8 @@ UsbHost* makeScenarioHost(std::string_view text)
     Scenario s;
     std::string error;
     if (!parseScenario(text, s, error)) {
-        std::fprintf(stderr, "vt-usb: VT_SIMULATED_DEVICE: %s; the simulated bus stays empty\n", error.c_str());
+        std::fprintf(stderr, "vt-usb: VT_SIMULATED_DEVICE: %s; the simulated bus stays empty\n",
+                     error.c_str());
         s = Scenario{};
         s.startUnplugged = true;
     }

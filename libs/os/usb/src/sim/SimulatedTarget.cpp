@@ -36,15 +36,15 @@ constexpr std::array<std::uint8_t, 9> kUpdateDfuInterface{9, 4, 0, 0, 0, 0xFE, 1
 // Normal mode: HID (its class descriptor also has type 0x21) with an interrupt endpoint, the DFU
 // runtime interface (protocol 1, functional descriptor after it), and bulk data.
 constexpr std::array<std::uint8_t, 25> kHidInterface{
-    9, 4, 0, 0, 1, 3, 0, 0, 0,                 // interface 0, one endpoint, class HID
-    9, 0x21, 0x11, 0x01, 0, 1, 0x22, 0x1C, 0,  // HID 1.11, one report descriptor of 28 bytes
-    7, 5, 0x81, 3, 64, 0, 10,                  // interrupt IN
+    9, 4,    0,    0,    1,  3, 0,    0,    0,  // interface 0, one endpoint, class HID
+    9, 0x21, 0x11, 0x01, 0,  1, 0x22, 0x1C, 0,  // HID 1.11, one report descriptor of 28 bytes
+    7, 5,    0x81, 3,    64, 0, 10,             // interrupt IN
 };
 constexpr std::array<std::uint8_t, 9> kRuntimeDfuInterface{9, 4, 1, 0, 0, 0xFE, 1, 1, 0};
 constexpr std::array<std::uint8_t, 23> kBulkInterface{
-    9, 4, 2, 0, 2, 0xFF, 0, 0, 0,  // interface 2, two endpoints, vendor specific
-    7, 5, 0x02, 2, 64, 0, 0,       // bulk OUT
-    7, 5, 0x82, 2, 64, 0, 0,       // bulk IN
+    9, 4, 2,    0, 2,  0xFF, 0, 0, 0,  // interface 2, two endpoints, vendor specific
+    7, 5, 0x02, 2, 64, 0,    0,        // bulk OUT
+    7, 5, 0x82, 2, 64, 0,    0,        // bulk IN
 };
 
 DfuMachine::Config dfuConfig(const Scenario& s)
@@ -85,8 +85,24 @@ std::vector<std::uint8_t> SimulatedTarget::deviceDescriptor() const
 {
     const std::uint16_t product = productId();
     const std::uint8_t serialIndex = serial().empty() ? 0 : 3;
-    return {18, 1, 0x00, 0x02, 0, 0, 0, 64, lo(kVendorId), hi(kVendorId), lo(product), hi(product),
-            lo(appVersion_), hi(appVersion_), 1, 2, serialIndex, 1};
+    return {18,
+            1,
+            0x00,
+            0x02,
+            0,
+            0,
+            0,
+            64,
+            lo(kVendorId),
+            hi(kVendorId),
+            lo(product),
+            hi(product),
+            lo(appVersion_),
+            hi(appVersion_),
+            1,
+            2,
+            serialIndex,
+            1};
 }
 
 std::vector<std::uint8_t> SimulatedTarget::configDescriptor() const
@@ -101,10 +117,10 @@ std::vector<std::uint8_t> SimulatedTarget::configDescriptor() const
     const std::uint16_t detach = scenario_.detachTimeout;
     const std::uint16_t transfer = scenario_.transferSize;
     // DFU 1.1 functional descriptor.
-    const std::array<std::uint8_t, 9> functional{9,  0x21, attributes, lo(detach), hi(detach), lo(transfer),
-                                                 hi(transfer), 0x10, 0x01};
+    const std::array<std::uint8_t, 9> functional{
+        9, 0x21, attributes, lo(detach), hi(detach), lo(transfer), hi(transfer), 0x10, 0x01};
     // wTotalLength (bytes 2 and 3) is filled in below.
-    const std::array<std::uint8_t, 9> header{9, 2, 0, 0, static_cast<std::uint8_t>(updateMode_ ? 1 : 3),
+    const std::array<std::uint8_t, 9> header{9, 2, 0,    0,  static_cast<std::uint8_t>(updateMode_ ? 1 : 3),
                                              1, 0, 0x80, 250};
     std::vector<std::uint8_t> c =
         updateMode_ ? concat({header, kUpdateDfuInterface, functional})
@@ -275,7 +291,8 @@ void SimulatedTarget::scheduleReenumeration(Clock::TimePoint dropAt, bool update
 {
     timed_.push_back({Timed::What::dropOff, dropAt, false});
     if (comesBack) {
-        timed_.push_back({Timed::What::appear, dropAt + std::chrono::milliseconds(scenario_.reenumDelayMs), updateMode});
+        timed_.push_back(
+            {Timed::What::appear, dropAt + std::chrono::milliseconds(scenario_.reenumDelayMs), updateMode});
     }
 }
 
@@ -303,7 +320,8 @@ DfuReply SimulatedTarget::standardRequest(const ControlSetup& s)
     if (s.bmRequestType == 0x80 && s.bRequest == 8) {
         return {UsbStatus::success, {1}};
     }
-    if ((s.bmRequestType == 0x00 && s.bRequest == 9 && s.wValue == 1) || (s.bmRequestType == 0x01 && s.bRequest == 11)) {
+    if ((s.bmRequestType == 0x00 && s.bRequest == 9 && s.wValue == 1) ||
+        (s.bmRequestType == 0x01 && s.bRequest == 11)) {
         return {};
     }
     return stalled();
@@ -312,7 +330,8 @@ DfuReply SimulatedTarget::standardRequest(const ControlSetup& s)
 DfuReply SimulatedTarget::vendorRequest(const ControlSetup& s, std::span<const std::uint8_t> out)
 {
     if (s.deviceToHost()) {
-        if (s.bRequest == kRevisionRequest && (s.wIndex == kVendorWriteFirst || s.wIndex == kVendorWriteFirst + 1)) {
+        if (s.bRequest == kRevisionRequest &&
+            (s.wIndex == kVendorWriteFirst || s.wIndex == kVendorWriteFirst + 1)) {
             const std::uint16_t r = revisions_[s.wIndex - kVendorWriteFirst];
             return {UsbStatus::success, {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(r >> 8)}};
         }
@@ -355,8 +374,8 @@ DfuReply SimulatedTarget::vendorRequest(const ControlSetup& s, std::span<const s
     return {};
 }
 
-DfuReply SimulatedTarget::control(const ControlSetup& s, std::span<const std::uint8_t> out, Clock::TimePoint now,
-                                  const BlockFaults& faults)
+DfuReply SimulatedTarget::control(const ControlSetup& s, std::span<const std::uint8_t> out,
+                                  Clock::TimePoint now, const BlockFaults& faults)
 {
     const std::uint8_t type = (s.bmRequestType >> 5) & 3;
     if (type == 0) {
@@ -384,7 +403,8 @@ DfuReply SimulatedTarget::control(const ControlSetup& s, std::span<const std::ui
             scheduleReenumeration(now + std::chrono::milliseconds(scenario_.detachDelayMs), true,
                                   !scenario_.noReenumeration);
         } else {
-            timed_.push_back({Timed::What::detachExpired, now + std::chrono::milliseconds(scenario_.detachTimeout)});
+            timed_.push_back(
+                {Timed::What::detachExpired, now + std::chrono::milliseconds(scenario_.detachTimeout)});
         }
     }
     return reply;
@@ -409,14 +429,16 @@ UsbStatus SimulatedTarget::reset(Clock::TimePoint now, std::vector<PresenceChang
         }
         timed_.clear();
         dropOff(now, changes);
-        timed_.push_back({Timed::What::appear, now + std::chrono::milliseconds(scenario_.reenumDelayMs), false});
+        timed_.push_back(
+            {Timed::What::appear, now + std::chrono::milliseconds(scenario_.reenumDelayMs), false});
         return UsbStatus::noDevice;
     }
     if (dfu_.state() == appDetach) {
         timed_.clear();
         dropOff(now, changes);
         if (!scenario_.noReenumeration) {
-            timed_.push_back({Timed::What::appear, now + std::chrono::milliseconds(scenario_.reenumDelayMs), true});
+            timed_.push_back(
+                {Timed::What::appear, now + std::chrono::milliseconds(scenario_.reenumDelayMs), true});
         }
         return UsbStatus::noDevice;
     }

@@ -96,8 +96,8 @@ private:
     std::uint16_t appVersion_;
     bool appValid_ = true;
     std::array<std::uint16_t, 2> revisions_;
-    std::array<std::vector<std::uint8_t>, 2> written_;   // the last complete secondary write of each
-    std::array<std::vector<std::uint8_t>, 2> staging_;   // the pages of a write in progress
+    std::array<std::vector<std::uint8_t>, 2> written_;  // the last complete secondary write of each
+    std::array<std::vector<std::uint8_t>, 2> staging_;  // the pages of a write in progress
     std::array<std::uint16_t, 2> nextPage_{};
     std::vector<std::uint8_t> expectedSecondary_;
     DfuMachine dfu_;

@@ -50,11 +50,19 @@ Result call(os::usb::DeviceFile* file, std::uint32_t requestCode, std::span<cons
 
 std::array<std::uint8_t, 8> descriptorRequest(std::uint8_t type, std::uint8_t index, std::uint16_t language)
 {
-    return {0, 0, 0, 0, type, index, static_cast<std::uint8_t>(language), static_cast<std::uint8_t>(language >> 8)};
+    return {0,
+            0,
+            0,
+            0,
+            type,
+            index,
+            static_cast<std::uint8_t>(language),
+            static_cast<std::uint8_t>(language >> 8)};
 }
 
-std::vector<std::uint8_t> controlInput(std::uint8_t bmRequestType, std::uint8_t bRequest, std::uint16_t wValue,
-                                       std::uint16_t wIndex, std::uint16_t wLength, std::span<const std::uint8_t> data)
+std::vector<std::uint8_t> controlInput(std::uint8_t bmRequestType, std::uint8_t bRequest,
+                                       std::uint16_t wValue, std::uint16_t wIndex, std::uint16_t wLength,
+                                       std::span<const std::uint8_t> data)
 {
     // Sized once for header and data: GCC 12 at -O3 misreads an insert that grows it as out of bounds.
     std::vector<std::uint8_t> v(16 + data.size(), 0);

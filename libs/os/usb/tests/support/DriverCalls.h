@@ -57,9 +57,10 @@ struct Result {
 Result call(os::usb::DeviceFile* file, std::uint32_t code, std::span<const std::uint8_t> input = {},
             std::uint32_t outputRoom = 0);
 
-std::array<std::uint8_t, 8> descriptorRequest(std::uint8_t type, std::uint8_t index, std::uint16_t language = 0);
-std::vector<std::uint8_t> controlInput(std::uint8_t bmRequestType, std::uint8_t bRequest, std::uint16_t wValue,
-                                       std::uint16_t wIndex, std::uint16_t wLength,
+std::array<std::uint8_t, 8> descriptorRequest(std::uint8_t type, std::uint8_t index,
+                                              std::uint16_t language = 0);
+std::vector<std::uint8_t> controlInput(std::uint8_t bmRequestType, std::uint8_t bRequest,
+                                       std::uint16_t wValue, std::uint16_t wIndex, std::uint16_t wLength,
                                        std::span<const std::uint8_t> data = {});
 std::vector<std::uint8_t> dnloadBlock(std::uint16_t number, std::span<const std::uint8_t> data);
 

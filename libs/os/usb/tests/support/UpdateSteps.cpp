@@ -51,13 +51,14 @@ int revisionOf(os::usb::DeviceFile* file, int index)
     return r.ok && r.bytes == 2 ? r.output[0] | (r.output[1] << 8) : -1;
 }
 
-DownloadOutcome download(os::usb::DeviceFile* file, std::span<const std::uint8_t> image, std::uint16_t transferSize,
-                         int maxPolls)
+DownloadOutcome download(os::usb::DeviceFile* file, std::span<const std::uint8_t> image,
+                         std::uint16_t transferSize, int maxPolls)
 {
     DownloadOutcome o;
     const std::size_t blocks = (image.size() + transferSize - 1) / transferSize;
     for (std::size_t b = 0; b < blocks; ++b) {
-        const auto data = image.subspan(b * transferSize, std::min<std::size_t>(transferSize, image.size() - b * transferSize));
+        const auto data = image.subspan(b * transferSize,
+                                        std::min<std::size_t>(transferSize, image.size() - b * transferSize));
         const auto r = call(file, code::dfuDnload, dnloadBlock(static_cast<std::uint16_t>(b), data));
         if (!r.ok) {
             o.failedBlock = static_cast<int>(b);

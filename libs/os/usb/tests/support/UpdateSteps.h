@@ -22,16 +22,16 @@ int revisionOf(os::usb::DeviceFile* file, int index);
 
 struct DownloadOutcome {
     bool ok = false;
-    int failedBlock = -1;       // the block whose request or status failed
-    std::uint32_t error = 0;    // of the failed request
-    std::uint8_t status = 0;    // the last DFU status read
-    std::uint8_t state = 0;     // the last DFU state read
+    int failedBlock = -1;     // the block whose request or status failed
+    std::uint32_t error = 0;  // of the failed request
+    std::uint8_t status = 0;  // the last DFU status read
+    std::uint8_t state = 0;   // the last DFU state read
     int busyPolls = 0;
 };
 // Blocks of `transferSize`, each polled until dfuDNLOAD-IDLE (at most `maxPolls` polls), then the
 // zero-length block. Polls wait bwPollTimeout on os::Clock.
-DownloadOutcome download(os::usb::DeviceFile* file, std::span<const std::uint8_t> image, std::uint16_t transferSize,
-                         int maxPolls = 50);
+DownloadOutcome download(os::usb::DeviceFile* file, std::span<const std::uint8_t> image,
+                         std::uint16_t transferSize, int maxPolls = 50);
 // After the zero-length block: status and state polls, waiting as the device asks, until dfuIDLE
 // (true) or dfuERROR / dfuMANIFEST-WAIT-RESET / a failed request (false).
 bool manifest(os::usb::DeviceFile* file, std::uint8_t& lastState);

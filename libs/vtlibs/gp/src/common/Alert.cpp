@@ -14,12 +14,18 @@ std::atomic<IAlertHandler*> g_handler{nullptr};
 std::uint32_t styleOf(std::int32_t buttons)
 {
     switch (buttons) {
-    case alertOkCancel: return os::mb::okCancel;
-    case alertYesNo: return os::mb::yesNo;
-    case alertYesNoCancel: return os::mb::yesNoCancel;
-    case alertRetryCancel: return os::mb::retryCancel;
-    case alertAbortRetryIgnore: return os::mb::abortRetryIgnore;
-    default: return os::mb::ok;
+    case alertOkCancel:
+        return os::mb::okCancel;
+    case alertYesNo:
+        return os::mb::yesNo;
+    case alertYesNoCancel:
+        return os::mb::yesNoCancel;
+    case alertRetryCancel:
+        return os::mb::retryCancel;
+    case alertAbortRetryIgnore:
+        return os::mb::abortRetryIgnore;
+    default:
+        return os::mb::ok;
     }
 }
 
@@ -27,7 +33,8 @@ std::uint32_t styleOf(std::int32_t buttons)
 std::uint32_t defaultButtonOf(std::int32_t buttons, std::int32_t code)
 {
     if ((buttons == alertOkCancel && code == answerCancel) || (buttons == alertYesNo && code == answerNo) ||
-        (buttons == alertYesNoCancel && code == answerNo) || (buttons == alertRetryCancel && code == answerCancel) ||
+        (buttons == alertYesNoCancel && code == answerNo) ||
+        (buttons == alertRetryCancel && code == answerCancel) ||
         (buttons == alertAbortRetryIgnore && code == answerRetry))
         return os::mb::defButton2;
     if ((buttons == alertYesNoCancel && code == answerCancel) ||
@@ -39,24 +46,36 @@ std::uint32_t defaultButtonOf(std::int32_t buttons, std::int32_t code)
 std::uint32_t iconOf(std::int32_t icon)
 {
     switch (icon) {
-    case alertIconError: return os::mb::iconError;
-    case alertIconWarning: return os::mb::iconWarning;
-    case alertIconQuestion: return os::mb::iconQuestion;
-    case alertIconInformation: return os::mb::iconInformation;
-    default: return 0;
+    case alertIconError:
+        return os::mb::iconError;
+    case alertIconWarning:
+        return os::mb::iconWarning;
+    case alertIconQuestion:
+        return os::mb::iconQuestion;
+    case alertIconInformation:
+        return os::mb::iconInformation;
+    default:
+        return 0;
     }
 }
 
 std::int32_t answerOf(int result)
 {
     switch (result) {
-    case os::id::cancel: return answerCancel;
-    case os::id::abort: return answerAbort;
-    case os::id::retry: return answerRetry;
-    case os::id::ignore: return answerIgnore;
-    case os::id::yes: return answerYes;
-    case os::id::no: return answerNo;
-    default: return answerOk;  // OK, and a box that could not be shown
+    case os::id::cancel:
+        return answerCancel;
+    case os::id::abort:
+        return answerAbort;
+    case os::id::retry:
+        return answerRetry;
+    case os::id::ignore:
+        return answerIgnore;
+    case os::id::yes:
+        return answerYes;
+    case os::id::no:
+        return answerNo;
+    default:
+        return answerOk;  // OK, and a box that could not be shown
     }
 }
 

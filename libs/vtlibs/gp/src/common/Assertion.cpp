@@ -60,7 +60,9 @@ const char* examined(const char* s)
 namespace Assertion {
 
 exception::exception(const char* file_, std::int32_t line_, const char* text_) noexcept
-    : file(file_), line(line_), text(text_)
+    : file(file_),
+      line(line_),
+      text(text_)
 {
     const char* f = file ? file : "(null)";
     if (text)
@@ -70,7 +72,10 @@ exception::exception(const char* file_, std::int32_t line_, const char* text_) n
 }
 
 exception::exception(const exception& other) noexcept
-    : std::exception(other), file(other.file), line(other.line), text(other.text)
+    : std::exception(other),
+      file(other.file),
+      line(other.line),
+      text(other.text)
 {
     std::memcpy(what_, other.what_, sizeof what_);
 }

@@ -9,7 +9,10 @@ DA::RegularAllocator* makeInternalPool()
 {
     return new DA::RegularAllocator(sizeof(PooledCriticalSection), 40, 640);
 }
-DA::RegularAllocator* makeNodePool() { return new DA::RegularAllocator(DA::regionNodeBlockSize, 8192, 0x924924); }
+DA::RegularAllocator* makeNodePool()
+{
+    return new DA::RegularAllocator(DA::regionNodeBlockSize, 8192, 0x924924);
+}
 
 int gNodePoolUsers = 0;
 }  // namespace

@@ -56,8 +56,7 @@ DeviceChangeSource& source() { return gSource ? *gSource : systemDeviceChangeSou
 // Serves every listener once, by index, under the list's mutex. A listener that removes itself
 // (or one before it) leaves the index where it is, so the listener that moved into its place is
 // served next and none is skipped.
-template <typename Serve>
-void serveListeners(Serve serve)
+template <typename Serve> void serveListeners(Serve serve)
 {
     std::lock_guard<std::recursive_mutex> g(gState.listenerMutex);
     auto& list = gState.listeners;
@@ -78,7 +77,8 @@ void deliverVolumes(bool removed, const os::msg::DeviceBroadcastVolume& volume)
             continue;
         }
         const char letter = static_cast<char>('A' + n);
-        serveListeners([&](DeviceNotificationListener* l, std::size_t) { l->onVolumeChange(removed, &letter); });
+        serveListeners(
+            [&](DeviceNotificationListener* l, std::size_t) { l->onVolumeChange(removed, &letter); });
     }
 }
 
@@ -104,15 +104,17 @@ public:
     explicit InterfaceRecord(const DeviceInterfaceChange& change)
     {
         const std::size_t nameBytes = (change.path.size() + 1) * sizeof(char16_t);
-        const std::size_t size =
-            std::max(sizeof(os::msg::DeviceBroadcastInterface), offsetof(os::msg::DeviceBroadcastInterface, name) + nameBytes);
+        const std::size_t size = std::max(sizeof(os::msg::DeviceBroadcastInterface),
+                                          offsetof(os::msg::DeviceBroadcastInterface, name) + nameBytes);
         storage_.assign((size + 3) / 4, 0);
         auto* bytes = reinterpret_cast<std::byte*>(storage_.data());
         record_ = new (bytes) os::msg::DeviceBroadcastInterface{};
-        record_->header.size = static_cast<std::uint32_t>(offsetof(os::msg::DeviceBroadcastInterface, name) + nameBytes);
+        record_->header.size =
+            static_cast<std::uint32_t>(offsetof(os::msg::DeviceBroadcastInterface, name) + nameBytes);
         record_->header.deviceType = os::msg::dbt::devTypDeviceInterface;
         std::memcpy(record_->classGuid, change.interfaceClass.data(), change.interfaceClass.size());
-        std::memcpy(bytes + offsetof(os::msg::DeviceBroadcastInterface, name), change.path.c_str(), nameBytes);
+        std::memcpy(bytes + offsetof(os::msg::DeviceBroadcastInterface, name), change.path.c_str(),
+                    nameBytes);
     }
     const os::msg::DeviceBroadcastInterface* get() const { return record_; }
 
@@ -132,7 +134,8 @@ void deliverQueued(os::msg::WindowHandle window)
     for (const auto& change : changes) {
         const InterfaceRecord record(change);
         os::msg::sendMessage(window, os::msg::wm::deviceChange,
-                             change.arrived ? os::msg::dbt::deviceArrival : os::msg::dbt::deviceRemoveComplete,
+                             change.arrived ? os::msg::dbt::deviceArrival
+                                            : os::msg::dbt::deviceRemoveComplete,
                              reinterpret_cast<os::msg::LParam>(record.get()));
     }
 }
@@ -181,7 +184,10 @@ void undo()
 
 void setDeviceChangeSource(DeviceChangeSource* s) { gSource = s; }
 
-std::string notificationClassName() { return fmt::sprintf("VTDeviceNotificationWndClass%p", static_cast<const void*>(&gState)); }
+std::string notificationClassName()
+{
+    return fmt::sprintf("VTDeviceNotificationWndClass%p", static_cast<const void*>(&gState));
+}
 
 os::msg::WindowHandle notificationWindow() { return gState.window; }
 
@@ -202,7 +208,8 @@ namespace {
 bool makeNotificationWindow()
 {
     gState.className = notificationClassName();
-    gState.classAtom = os::msg::registerClass(os::msg::WindowClass{gState.className, &notificationWindowProc, nullptr});
+    gState.classAtom =
+        os::msg::registerClass(os::msg::WindowClass{gState.className, &notificationWindowProc, nullptr});
     if (gState.classAtom == 0) {
         return false;
     }
@@ -306,8 +313,8 @@ void removeDeviceNotificationListener(DeviceNotificationListener* listener)
     }
 }
 
-os::msg::LResult notificationWindowProc(os::msg::WindowHandle window, std::uint32_t message, os::msg::WParam wParam,
-                                        os::msg::LParam lParam)
+os::msg::LResult notificationWindowProc(os::msg::WindowHandle window, std::uint32_t message,
+                                        os::msg::WParam wParam, os::msg::LParam lParam)
 {
     namespace dbt = os::msg::dbt;
     if (message == detail::kChangesQueued) {
@@ -323,7 +330,8 @@ os::msg::LResult notificationWindowProc(os::msg::WindowHandle window, std::uint3
             detail::deliverVolumes(removed, *reinterpret_cast<const os::msg::DeviceBroadcastVolume*>(lParam));
             break;
         case dbt::devTypDeviceInterface:
-            detail::deliverInterface(removed, reinterpret_cast<const os::msg::DeviceBroadcastInterface*>(lParam));
+            detail::deliverInterface(removed,
+                                     reinterpret_cast<const os::msg::DeviceBroadcastInterface*>(lParam));
             break;
         default:
             detail::deliverOther(removed);

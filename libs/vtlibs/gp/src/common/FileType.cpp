@@ -54,12 +54,18 @@ const std::vector<Builtin>& builtins()
         {"Unknown", "All Files", {"*"}, {any}},
         {"Directory", "Directories", {"*"}, {any}},
         {"Volume", "Volumes", {"*"}, {any}},
-        {"WAV File", "WAV Files", {"wav"}, {fourCharCode("WAVE"), fourCharCode("WAV "), fourCharCode(".WAV")}},
+        {"WAV File",
+         "WAV Files",
+         {"wav"},
+         {fourCharCode("WAVE"), fourCharCode("WAV "), fourCharCode(".WAV")}},
         {"AIFF File", "AIFF Files", {"aif", "aiff"}, {fourCharCode("AIFF")}},
         {"SD2 File", "SD2 Files", {"sd2"}, {fourCharCode("Sd2f")}},
         {"MIDI File", "MIDI Files", {"mid"}, {fourCharCode("Midi")}},
         {"Executable File", "Executable Files", {"exe", "com"}, {fourCharCode("APPL")}},
-        {"Dynamic Link Library", "Dynamic Link Libraries", {"dll"}, {fourCharCode("BNDL"), fourCharCode("aPcs")}},
+        {"Dynamic Link Library",
+         "Dynamic Link Libraries",
+         {"dll"},
+         {fourCharCode("BNDL"), fourCharCode("aPcs")}},
         {"GIF File", "GIF Files", {"gif"}, {fourCharCode("GIF ")}},
         {"Bitmap File", "Bitmap Files", {"bmp"}, {fourCharCode("BMPf")}},
         {"Picture File", "Picture Files", {"pic"}, {fourCharCode("PICT")}},
@@ -205,10 +211,7 @@ void FileTypeRegistry::addTypeToGroup(FileType* type, FileTypeGroup* group)
         group->types.push_back(type);
 }
 
-bool FileTypeRegistry::isRegistered()
-{
-    return registry().registered;
-}
+bool FileTypeRegistry::isRegistered() { return registry().registered; }
 
 std::size_t FileTypeRegistry::typeCount()
 {
@@ -244,23 +247,17 @@ void FileTypeRegistry::forEachGroup(const std::function<bool(const FileTypeGroup
 
 namespace {
 // An index beyond the table answers no entry instead of reading past it.
-template <typename Table>
-auto entryAt(const Table& table, int index) -> typename Table::value_type
+template <typename Table> auto entryAt(const Table& table, int index) -> typename Table::value_type
 {
-    return index >= 0 && static_cast<std::size_t>(index) < table.size() ? table[static_cast<std::size_t>(index)]
-                                                                         : nullptr;
+    return index >= 0 && static_cast<std::size_t>(index) < table.size()
+               ? table[static_cast<std::size_t>(index)]
+               : nullptr;
 }
 }  // namespace
 
-FileType* getFileType(int index)
-{
-    return entryAt(registry().typeIndex, index);
-}
+FileType* getFileType(int index) { return entryAt(registry().typeIndex, index); }
 
-FileTypeGroup* getFileTypeGroup(int index)
-{
-    return entryAt(registry().groupIndex, index);
-}
+FileTypeGroup* getFileTypeGroup(int index) { return entryAt(registry().groupIndex, index); }
 
 const FileType* fileTypeOrUnknown(const FileType* type)
 {

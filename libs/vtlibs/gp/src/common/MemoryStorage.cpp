@@ -15,14 +15,12 @@ constexpr int maxFactorSteps = 64;
 
 }  // namespace
 
-MemoryStorage::~MemoryStorage()
-{
-    release();
-}
+MemoryStorage::~MemoryStorage() { release(); }
 
 void MemoryStorage::release()
 {
-    if (m_ownsBuffer) delete[] m_buffer;
+    if (m_ownsBuffer)
+        delete[] m_buffer;
     m_ownsBuffer = false;
     m_fixedSize = false;
     m_buffer = nullptr;
@@ -43,7 +41,8 @@ void MemoryStorage::openOnMemory(const void* data, std::uint32_t size)
 void MemoryStorage::openOnMemory(void* data, std::uint32_t size, std::int32_t mode)
 {
     release();
-    if (mode < modeRead || mode > modeReadWrite) return;
+    if (mode < modeRead || mode > modeReadWrite)
+        return;
     m_buffer = static_cast<std::uint8_t*>(data);
     m_size = data != nullptr ? size : 0;
     m_openMode = mode;
@@ -56,7 +55,8 @@ bool MemoryStorage::create(std::uint32_t size, std::uint32_t growthStep, float g
     std::uint8_t* buffer = nullptr;
     if (size != 0) {
         buffer = new (std::nothrow) std::uint8_t[size];
-        if (buffer == nullptr) return false;
+        if (buffer == nullptr)
+            return false;
     }
     m_ownsBuffer = true;
     m_buffer = buffer;
@@ -68,32 +68,36 @@ bool MemoryStorage::create(std::uint32_t size, std::uint32_t growthStep, float g
     return true;
 }
 
-void MemoryStorage::close()
-{
-    release();
-}
+void MemoryStorage::close() { release(); }
 
 std::uint32_t MemoryStorage::read(void* buffer, std::uint32_t count)
 {
-    if (!isReadyForTransfer()) return 0;
+    if (!isReadyForTransfer())
+        return 0;
     // Compared as a difference: position + count can pass 2^32.
     if (count > m_size - m_position) {
         m_state = stateError;
         count = m_size - m_position;
     }
-    if (count != 0) std::memcpy(buffer, m_buffer + m_position, count);
+    if (count != 0)
+        std::memcpy(buffer, m_buffer + m_position, count);
     m_position += count;
-    if (m_position >= m_size && m_state != stateError) m_state = stateEndReached;
+    if (m_position >= m_size && m_state != stateError)
+        m_state = stateEndReached;
     return count;
 }
 
 std::uint32_t MemoryStorage::write(const void* buffer, std::uint32_t count)
 {
-    if (!isReadyForTransfer() || !isWritable()) return 0;
-    if (count > m_size - m_position) count = grow(count);
-    if (count != 0) std::memcpy(m_buffer + m_position, buffer, count);
+    if (!isReadyForTransfer() || !isWritable())
+        return 0;
+    if (count > m_size - m_position)
+        count = grow(count);
+    if (count != 0)
+        std::memcpy(m_buffer + m_position, buffer, count);
     m_position += count;
-    if (m_position >= m_size && m_state != stateError) m_state = stateEndReached;
+    if (m_position >= m_size && m_state != stateError)
+        m_state = stateEndReached;
     return count;
 }
 
@@ -105,16 +109,20 @@ std::uint32_t MemoryStorage::refuseGrowth()
 
 std::uint32_t MemoryStorage::grow(std::uint32_t count)
 {
-    if (!m_ownsBuffer || m_fixedSize) return refuseGrowth();
+    if (!m_ownsBuffer || m_fixedSize)
+        return refuseGrowth();
     const std::uint64_t need = std::uint64_t{m_position} + count;
-    if (need > maxSize) return refuseGrowth();
+    if (need > maxSize)
+        return refuseGrowth();
 
     std::uint64_t newSize = 0;
     if (m_growthStep != 0) {
         newSize = (need + m_growthStep - 1) / m_growthStep * m_growthStep;
-        if (newSize > maxSize) return refuseGrowth();
+        if (newSize > maxSize)
+            return refuseGrowth();
     } else {
-        if (!(m_growthFactor > 0.0f)) return refuseGrowth();
+        if (!(m_growthFactor > 0.0f))
+            return refuseGrowth();
         newSize = m_size;
         for (int step = 0; newSize < need; ++step) {
             const double increase = std::floor(static_cast<double>(newSize) * m_growthFactor);
@@ -129,9 +137,11 @@ std::uint32_t MemoryStorage::grow(std::uint32_t count)
     }
 
     auto* buffer = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(newSize)];
-    if (buffer == nullptr) return refuseGrowth();
+    if (buffer == nullptr)
+        return refuseGrowth();
     // The bytes from the position on are all overwritten by the write that asked for the room.
-    if (m_position != 0) std::memcpy(buffer, m_buffer, m_position);
+    if (m_position != 0)
+        std::memcpy(buffer, m_buffer, m_position);
     delete[] m_buffer;
     m_buffer = buffer;
     m_size = static_cast<std::uint32_t>(newSize);
@@ -139,22 +149,28 @@ std::uint32_t MemoryStorage::grow(std::uint32_t count)
     return count;
 }
 
-std::int64_t MemoryStorage::getPosition()
-{
-    return isOpen() ? std::int64_t{m_position} : -1;
-}
+std::int64_t MemoryStorage::getPosition() { return isOpen() ? std::int64_t{m_position} : -1; }
 
 void MemoryStorage::seek(std::int64_t offset, int origin)
 {
-    if (m_state == stateClosed) return;
-    if (origin == originCurrent && !isReadyForTransfer()) return;
+    if (m_state == stateClosed)
+        return;
+    if (origin == originCurrent && !isReadyForTransfer())
+        return;
     std::int64_t target = m_position;
     bool overflow = false;
     switch (origin) {
-    case originBegin: target = offset; break;
-    case originCurrent: overflow = __builtin_add_overflow(std::int64_t{m_position}, offset, &target); break;
-    case originEnd: overflow = __builtin_add_overflow(std::int64_t{m_size}, offset, &target); break;
-    default: break;
+    case originBegin:
+        target = offset;
+        break;
+    case originCurrent:
+        overflow = __builtin_add_overflow(std::int64_t{m_position}, offset, &target);
+        break;
+    case originEnd:
+        overflow = __builtin_add_overflow(std::int64_t{m_size}, offset, &target);
+        break;
+    default:
+        break;
     }
     if (overflow || target < 0 || target > std::int64_t{m_size}) {
         m_state = stateError;

@@ -26,7 +26,8 @@ ResourceRange findNamedResource(vt::symbol name)
 {
     const NamedResourceTable& table = namedResourceTable();
     const auto it = table.find(name);
-    if (it == table.end()) throw std::runtime_error("resource not found");
+    if (it == table.end())
+        throw std::runtime_error("resource not found");
     return it->second;
 }
 
@@ -34,7 +35,8 @@ ResourceRange findNumberedResource(vt::symbol type, std::uint16_t number)
 {
     const NumberedResourceTable& table = numberedResourceTable();
     const auto it = table.find({type, number});
-    if (it == table.end()) throw std::runtime_error("resource not found");
+    if (it == table.end())
+        throw std::runtime_error("resource not found");
     return it->second;
 }
 

@@ -34,10 +34,7 @@ bool isWindowsShaped(std::string_view text)
     return isDriveShaped(text) || (!text.empty() && text[0] == '\\');
 }
 
-bool isSeparator(char c, bool windows)
-{
-    return c == '/' || (windows && c == '\\');
-}
+bool isSeparator(char c, bool windows) { return c == '/' || (windows && c == '\\'); }
 
 std::size_t lastSeparator(std::string_view text, bool windows)
 {
@@ -56,20 +53,11 @@ std::string normalizedFolder(std::string text, bool windows)
 
 }  // namespace
 
-Path::Path(const std::string& utf8) : fullPath_(utf8)
-{
-    parse();
-}
+Path::Path(const std::string& utf8) : fullPath_(utf8) { parse(); }
 
-Path::Path(const char* utf8) : fullPath_(utf8 ? utf8 : "")
-{
-    parse();
-}
+Path::Path(const char* utf8) : fullPath_(utf8 ? utf8 : "") { parse(); }
 
-Path::Path(const std::u16string& utf16) : fullPath_(toUtf8(utf16))
-{
-    parse();
-}
+Path::Path(const std::u16string& utf16) : fullPath_(toUtf8(utf16)) { parse(); }
 
 void Path::clear()
 {
@@ -84,10 +72,7 @@ void Path::clear()
     relative_ = false;
 }
 
-char Path::separatorFor(const std::string& text)
-{
-    return isWindowsShaped(text) ? '\\' : '/';
-}
+char Path::separatorFor(const std::string& text) { return isWindowsShaped(text) ? '\\' : '/'; }
 
 bool Path::setPath(const std::string& text)
 {
@@ -164,7 +149,9 @@ bool Path::parse()
             kind_ = kindVolume;
     }
     switch (kind_) {
-    case kindNone: subpath_.clear(); break;
+    case kindNone:
+        subpath_.clear();
+        break;
     case kindFile:
         if (isWindowsShaped(fullPath_))
             relative_ = volume_.empty() || folder_.empty();
@@ -238,10 +225,7 @@ void Path::split()
     }
 }
 
-std::string Path::getFolderPath(bool withVolume) const
-{
-    return withVolume ? volume_ + folder_ : folder_;
-}
+std::string Path::getFolderPath(bool withVolume) const { return withVolume ? volume_ + folder_ : folder_; }
 
 std::string Path::getExtensionWithoutDot() const
 {
@@ -345,17 +329,38 @@ bool getSpecialFolderPath(int folder, Path& out)
     using os::sys::UserFolder;
     std::optional<UserFolder> which;
     switch (folder) {
-    case specialFolder::desktop: which = UserFolder::desktop; break;
-    case specialFolder::documents: which = UserFolder::documents; break;
-    case specialFolder::music: which = UserFolder::music; break;
-    case specialFolder::videos: which = UserFolder::videos; break;
-    case specialFolder::templates: which = UserFolder::templates; break;
-    case specialFolder::appData: which = UserFolder::config; break;
-    case specialFolder::localAppData: which = UserFolder::data; break;
-    case specialFolder::pictures: which = UserFolder::pictures; break;
-    case specialFolder::profile: which = UserFolder::home; break;
-    case specialFolder::commonDocuments: which = UserFolder::publicShare; break;
-    default: return false;  // program folders and the rest have no counterpart here
+    case specialFolder::desktop:
+        which = UserFolder::desktop;
+        break;
+    case specialFolder::documents:
+        which = UserFolder::documents;
+        break;
+    case specialFolder::music:
+        which = UserFolder::music;
+        break;
+    case specialFolder::videos:
+        which = UserFolder::videos;
+        break;
+    case specialFolder::templates:
+        which = UserFolder::templates;
+        break;
+    case specialFolder::appData:
+        which = UserFolder::config;
+        break;
+    case specialFolder::localAppData:
+        which = UserFolder::data;
+        break;
+    case specialFolder::pictures:
+        which = UserFolder::pictures;
+        break;
+    case specialFolder::profile:
+        which = UserFolder::home;
+        break;
+    case specialFolder::commonDocuments:
+        which = UserFolder::publicShare;
+        break;
+    default:
+        return false;  // program folders and the rest have no counterpart here
     }
     const std::optional<std::string> text = os::sys::userFolderPath(*which);
     if (!text)

@@ -4,14 +4,12 @@
 
 namespace VT::GP {
 
-RangeLimitingStorage::~RangeLimitingStorage()
-{
-    close();
-}
+RangeLimitingStorage::~RangeLimitingStorage() { close(); }
 
 void RangeLimitingStorage::close()
 {
-    if (m_ownsBase) delete m_base;
+    if (m_ownsBase)
+        delete m_base;
     m_base = nullptr;
     m_ownsBase = false;
     m_openMode = modeNone;
@@ -21,10 +19,12 @@ void RangeLimitingStorage::close()
 std::optional<std::uint32_t> RangeLimitingStorage::basePositionInWindow() const
 {
     const std::int64_t position = m_base->tell();
-    if (position < 0) return std::nullopt;
+    if (position < 0)
+        return std::nullopt;
     const auto p = static_cast<std::uint32_t>(position);
     const std::uint64_t windowEnd = std::uint64_t{m_windowOffset} + m_windowLength;
-    if (p < m_windowOffset || (m_windowLength != 0 && p > windowEnd)) return std::nullopt;
+    if (p < m_windowOffset || (m_windowLength != 0 && p > windowEnd))
+        return std::nullopt;
     return p;
 }
 
@@ -32,16 +32,19 @@ bool RangeLimitingStorage::open(std::uint32_t windowOffset, std::uint32_t window
                                 bool ownsBase)
 {
     // Reopening over the base already held must not delete it on the way.
-    if (base == m_base) m_ownsBase = false;
+    if (base == m_base)
+        m_ownsBase = false;
     close();
-    if (base == nullptr) return false;
+    if (base == nullptr)
+        return false;
     m_base = base;
     m_ownsBase = ownsBase;
     m_windowOffset = windowOffset;
     m_windowLength = windowLength;
     m_openMode = base->getOpenMode();
     m_state = stateOpen;
-    if (basePositionInWindow()) return true;
+    if (basePositionInWindow())
+        return true;
     close();
     return false;
 }
@@ -49,7 +52,8 @@ bool RangeLimitingStorage::open(std::uint32_t windowOffset, std::uint32_t window
 std::uint32_t RangeLimitingStorage::clipToWindow(std::uint32_t count, bool& outside) const
 {
     outside = false;
-    if (m_windowLength == 0) return count;
+    if (m_windowLength == 0)
+        return count;
     const auto p = basePositionInWindow();
     if (!p) {
         outside = true;
@@ -60,7 +64,8 @@ std::uint32_t RangeLimitingStorage::clipToWindow(std::uint32_t count, bool& outs
 
 std::uint32_t RangeLimitingStorage::read(void* buffer, std::uint32_t count)
 {
-    if (!isReadyForTransfer()) return 0;
+    if (!isReadyForTransfer())
+        return 0;
     bool outside = false;
     count = clipToWindow(count, outside);
     return outside ? 0 : m_base->read(buffer, count);
@@ -68,7 +73,8 @@ std::uint32_t RangeLimitingStorage::read(void* buffer, std::uint32_t count)
 
 std::uint32_t RangeLimitingStorage::write(const void* buffer, std::uint32_t count)
 {
-    if (!isReadyForTransfer()) return 0;
+    if (!isReadyForTransfer())
+        return 0;
     // Clipped like a read: the bytes after the window belong to someone else.
     bool outside = false;
     count = clipToWindow(count, outside);
@@ -77,14 +83,16 @@ std::uint32_t RangeLimitingStorage::write(const void* buffer, std::uint32_t coun
 
 std::int64_t RangeLimitingStorage::getPosition()
 {
-    if (m_base == nullptr) return -1;
+    if (m_base == nullptr)
+        return -1;
     const auto p = basePositionInWindow();
     return p ? std::int64_t{*p - m_windowOffset} : -1;
 }
 
 void RangeLimitingStorage::seek(std::int64_t offset, int origin)
 {
-    if (m_base == nullptr) return;
+    if (m_base == nullptr)
+        return;
     if (offset < 0 && origin != originCurrent) {
         m_state = stateError;
         return;
@@ -99,7 +107,9 @@ void RangeLimitingStorage::seek(std::int64_t offset, int origin)
         m_base->seek(target, originBegin);
         break;
     }
-    case originCurrent: m_base->seek(offset, originCurrent); break;
+    case originCurrent:
+        m_base->seek(offset, originCurrent);
+        break;
     case originEnd:
         if (m_windowLength != 0) {
             // The whole offset counts: cutting it to 32 bits would land inside the window by chance.
@@ -112,7 +122,8 @@ void RangeLimitingStorage::seek(std::int64_t offset, int origin)
             m_base->seek(offset, originEnd);
         }
         break;
-    default: break;
+    default:
+        break;
     }
     const std::int32_t baseState = m_base->getState();
     if (baseState == stateClosed || baseState == stateEndReached || baseState == stateError) {

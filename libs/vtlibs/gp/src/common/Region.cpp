@@ -13,8 +13,7 @@ namespace {
 using Node = Region::Node;
 
 // The first node of the band after the one that starts at `s`.
-template <class N>
-N* bandEnd(N* s)
+template <class N> N* bandEnd(N* s)
 {
     N* n = s->next;
     while (n != nullptr && n->rect.top == s->rect.top) {
@@ -254,7 +253,8 @@ void Region::insertRect(Rect r)
             // The rectangle covers a gap above this band.
             const std::int32_t bt = S->rect.top;
             if (S->next == E && S->rect.left == L && S->rect.right == R && B >= bt) {
-                if (P != nullptr && P->next == S && P->rect.left == L && P->rect.right == R && T <= P->rect.bottom) {
+                if (P != nullptr && P->next == S && P->rect.left == L && P->rect.right == R &&
+                    T <= P->rect.bottom) {
                     S->rect.top = P->rect.top;
                     removeNode(P);
                     P = nullptr;
@@ -486,7 +486,8 @@ void Region::sweep(Region& out, const Region& a, const Region& b, bool unite)
         }
         ybot = std::min(bottomA, bottomB);
         if (ytop < ybot) {
-            coalesce(unite ? uniteBand(ra, ea, rb, eb, ytop, ybot) : intersectBand(ra, ea, rb, eb, ytop, ybot));
+            coalesce(unite ? uniteBand(ra, ea, rb, eb, ytop, ybot)
+                           : intersectBand(ra, ea, rb, eb, ytop, ybot));
         }
         if (ybot == bottomA) {
             ra = ea;
@@ -593,8 +594,8 @@ int Region::rectInRegion(const Rect& r) const
         return outside;
     }
     if (isRectangle()) {
-        const bool pastASide =
-            r.left < bounds_.left || r.top < bounds_.top || r.right > bounds_.right || r.bottom > bounds_.bottom;
+        const bool pastASide = r.left < bounds_.left || r.top < bounds_.top || r.right > bounds_.right ||
+                               r.bottom > bounds_.bottom;
         return pastASide ? partly : inside;
     }
     std::int32_t y = r.top;

@@ -33,7 +33,8 @@ constexpr std::size_t align32Slack = 32;
 
 std::uint32_t roundedBlock(std::uint32_t blockSize)
 {
-    return static_cast<std::uint32_t>((std::max<std::uint32_t>(blockSize, 1) + linkSize - 1) / linkSize * linkSize);
+    return static_cast<std::uint32_t>((std::max<std::uint32_t>(blockSize, 1) + linkSize - 1) / linkSize *
+                                      linkSize);
 }
 }  // namespace
 
@@ -124,7 +125,8 @@ bool RegularAllocatorBase::makeChunk()
 
     largestChunkCount_ = std::max(largestChunkCount_, count);
     if (count >= largestChunkCount_) {
-        nextChunkCount_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{count} * 2, maxChunkCount_));
+        nextChunkCount_ =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{count} * 2, maxChunkCount_));
     }
     return true;
 }

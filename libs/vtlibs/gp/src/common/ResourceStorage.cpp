@@ -19,7 +19,8 @@ void ResourceStorage::close()
 bool ResourceStorage::openOnMemory(const void* data, std::uint32_t size)
 {
     close();
-    if (data == nullptr) return false;
+    if (data == nullptr)
+        return false;
     auto inner = std::make_unique<MemoryStorage>();
     inner->openOnMemory(data, size);
     m_inner = std::move(inner);
@@ -30,7 +31,8 @@ bool ResourceStorage::openOnMemory(const void* data, std::uint32_t size)
 
 bool ResourceStorage::openFound(const void* data, std::size_t size)
 {
-    if (size > std::numeric_limits<std::uint32_t>::max()) return false;
+    if (size > std::numeric_limits<std::uint32_t>::max())
+        return false;
     return openOnMemory(data, static_cast<std::uint32_t>(size));
 }
 
@@ -38,7 +40,8 @@ bool ResourceStorage::openByName(ModuleHandle module, const std::string& name, c
 {
     close();
     if (const auto found = os::res::findResource(module, name, type)) {
-        if (openFound(found->data(), found->size())) return true;
+        if (openFound(found->data(), found->size()))
+            return true;
     }
     try {
         const ResourceRange range = findNamedResource(vt::symbol(name));
@@ -54,7 +57,8 @@ bool ResourceStorage::openById(ModuleHandle module, std::uint32_t number, const 
     close();
     const auto low = static_cast<std::uint16_t>(number & 0xFFFF);
     if (const auto found = os::res::findResource(module, low, type)) {
-        if (openFound(found->data(), found->size())) return true;
+        if (openFound(found->data(), found->size()))
+            return true;
     }
     try {
         const ResourceRange range = findNumberedResource(vt::symbol(type), low);
@@ -65,34 +69,32 @@ bool ResourceStorage::openById(ModuleHandle module, std::uint32_t number, const 
     }
 }
 
-std::uint32_t ResourceStorage::getSize() const
-{
-    return m_inner ? m_inner->getSize() : 0;
-}
+std::uint32_t ResourceStorage::getSize() const { return m_inner ? m_inner->getSize() : 0; }
 
 std::uint32_t ResourceStorage::read(void* buffer, std::uint32_t count)
 {
-    if (!isReadyForTransfer() || !m_inner) return 0;
+    if (!isReadyForTransfer() || !m_inner)
+        return 0;
     const std::uint32_t got = m_inner->read(buffer, count);
     m_state = m_inner->getState();
     return got;
 }
 
-std::uint32_t ResourceStorage::write(const void*, std::uint32_t)
-{
-    return 0;
-}
+std::uint32_t ResourceStorage::write(const void*, std::uint32_t) { return 0; }
 
 std::int64_t ResourceStorage::getPosition()
 {
-    if (!isOpen() || !m_inner) return -1;
+    if (!isOpen() || !m_inner)
+        return -1;
     return m_inner->getPosition();
 }
 
 void ResourceStorage::seek(std::int64_t offset, int origin)
 {
-    if (origin == originCurrent && !isReadyForTransfer()) return;
-    if (!m_inner) return;
+    if (origin == originCurrent && !isReadyForTransfer())
+        return;
+    if (!m_inner)
+        return;
     m_inner->seek(offset, origin);
     m_state = m_inner->getState();
 }

@@ -6,7 +6,8 @@ std::unique_ptr<ResourceStream> openResourceStream(std::uint32_t number, const s
                                                    std::int32_t byteOrder)
 {
     auto stream = std::make_unique<ResourceStream>();
-    if (!stream->openById(getModuleHandle(), number, type)) return nullptr;
+    if (!stream->openById(getModuleHandle(), number, type))
+        return nullptr;
     stream->setByteOrder(byteOrder);
     return stream;
 }

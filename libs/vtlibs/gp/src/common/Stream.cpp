@@ -5,7 +5,8 @@ namespace VT::GP {
 std::uint8_t Stream::readU8()
 {
     std::uint8_t b = 0;
-    if (m_storage != nullptr) m_storage->read(&b, 1);
+    if (m_storage != nullptr)
+        m_storage->read(&b, 1);
     return b;
 }
 
@@ -17,15 +18,18 @@ std::uint32_t Stream::readBytes(void* buffer, std::uint32_t count)
 std::uint16_t Stream::readU16()
 {
     std::uint8_t b[2] = {};
-    if (m_storage != nullptr) m_storage->read(b, 2);
-    if (m_byteOrder == littleEndian) return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+    if (m_storage != nullptr)
+        m_storage->read(b, 2);
+    if (m_byteOrder == littleEndian)
+        return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
     return static_cast<std::uint16_t>((b[0] << 8) | b[1]);
 }
 
 std::uint32_t Stream::readU32()
 {
     std::uint8_t b[4] = {};
-    if (m_storage != nullptr) m_storage->read(b, 4);
+    if (m_storage != nullptr)
+        m_storage->read(b, 4);
     if (m_byteOrder == littleEndian) {
         return std::uint32_t{b[0]} | (std::uint32_t{b[1]} << 8) | (std::uint32_t{b[2]} << 16) |
                (std::uint32_t{b[3]} << 24);
@@ -51,7 +55,8 @@ std::uint32_t Stream::writeU32(std::uint32_t value)
 
 bool Stream::isUsable() const
 {
-    if (m_storage == nullptr) return false;
+    if (m_storage == nullptr)
+        return false;
     const std::int32_t state = m_storage->getState();
     return state == IStorage::stateOpen || state == IStorage::stateEndReached;
 }

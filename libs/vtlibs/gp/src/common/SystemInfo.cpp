@@ -10,10 +10,7 @@
 namespace VT::GP {
 namespace {
 
-bool bit(std::uint32_t value, unsigned n)
-{
-    return (value >> n) & 1u;
-}
+bool bit(std::uint32_t value, unsigned n) { return (value >> n) & 1u; }
 
 // The highest value in 0..0xFFFF for which `atLeast` holds, `atLeast(1)` given to hold: doubling
 // finds a bound, halving the value. The bound stops at 0x10000, so a predicate that always holds
@@ -64,13 +61,20 @@ SystemInfo& systemInfo()
 std::uint32_t languageIndex(std::uint32_t languageId)
 {
     switch (languageId & 0x3FF) {
-    case 0x09: return 0;  // English
-    case 0x0C: return 1;  // French
-    case 0x07: return 2;  // German
-    case 0x11: return 3;  // Japanese
-    case 0x0A: return 4;  // Spanish
-    case 0x10: return 6;  // Italian
-    default: return 5;
+    case 0x09:
+        return 0;  // English
+    case 0x0C:
+        return 1;  // French
+    case 0x07:
+        return 2;  // German
+    case 0x11:
+        return 3;  // Japanese
+    case 0x0A:
+        return 4;  // Spanish
+    case 0x10:
+        return 6;  // Italian
+    default:
+        return 5;
     }
 }
 
@@ -81,18 +85,17 @@ bool isOsVersionAtLeast(std::uint16_t major, std::uint16_t minor, std::uint16_t 
 
 void probeOsVersion(SystemInfo& info, SystemInfoSource& source)
 {
-    const std::uint16_t major = searchNumber([&](std::uint16_t x) { return source.isVersionAtLeast(x, 0, 0); });
-    const std::uint16_t minor = searchNumber([&](std::uint16_t x) { return source.isVersionAtLeast(major, x, 0); });
+    const std::uint16_t major =
+        searchNumber([&](std::uint16_t x) { return source.isVersionAtLeast(x, 0, 0); });
+    const std::uint16_t minor =
+        searchNumber([&](std::uint16_t x) { return source.isVersionAtLeast(major, x, 0); });
     const std::uint16_t third =
         searchNumber([&](std::uint16_t x) { return source.isVersionAtLeast(major, minor, x); });
     info.probedVersion = {major, minor, third, 0, 0};
     info.probedWow64Kind = source.isCompatProcess() ? 2 : 1;
 }
 
-void probeOsVersion()
-{
-    probeOsVersion(systemInfo(), platformSystemInfoSource());
-}
+void probeOsVersion() { probeOsVersion(systemInfo(), platformSystemInfoSource()); }
 
 ProcessorIdentity identifyProcessor(SystemInfoSource& source)
 {
@@ -227,10 +230,7 @@ void readProcessorBrand(std::string& out, SystemInfoSource& source)
     out.resize(std::strlen(out.c_str()));
 }
 
-void readProcessorBrand(std::string& out)
-{
-    readProcessorBrand(out, platformSystemInfoSource());
-}
+void readProcessorBrand(std::string& out) { readProcessorBrand(out, platformSystemInfoSource()); }
 
 void readProcessorTopology(SystemInfo& info, SystemInfoSource& source)
 {
@@ -306,10 +306,12 @@ bool collectSystemInfo(SystemInfo& info, SystemInfoSource& source)
         if (!info.topologyName.empty())
             info.processorName = info.topologyName;
     } else {
-        info.cores = info.logicalPerCore > 1 ? std::max<std::uint32_t>(info.logicalProcessors / info.logicalPerCore, 1)
-                                             : info.logicalProcessors;
-        info.packages = info.coresPerPackage > 1 ? std::max<std::uint32_t>(info.cores / info.coresPerPackage, 1)
-                                                 : info.cores;
+        info.cores = info.logicalPerCore > 1
+                         ? std::max<std::uint32_t>(info.logicalProcessors / info.logicalPerCore, 1)
+                         : info.logicalProcessors;
+        info.packages = info.coresPerPackage > 1
+                            ? std::max<std::uint32_t>(info.cores / info.coresPerPackage, 1)
+                            : info.cores;
     }
 
     if (auto name = source.computerName())
@@ -317,10 +319,7 @@ bool collectSystemInfo(SystemInfo& info, SystemInfoSource& source)
     return true;
 }
 
-bool collectSystemInfo()
-{
-    return collectSystemInfo(systemInfo(), platformSystemInfoSource());
-}
+bool collectSystemInfo() { return collectSystemInfo(systemInfo(), platformSystemInfoSource()); }
 
 std::uint64_t getTicks()
 {
@@ -346,9 +345,6 @@ std::uint64_t ticksToMilliseconds(std::uint64_t ticks, std::uint64_t frequency)
     return ms > max ? max : static_cast<std::uint64_t>(ms);
 }
 
-std::uint64_t ticksToMilliseconds(std::uint64_t ticks)
-{
-    return ticksToMilliseconds(ticks, tickFrequency());
-}
+std::uint64_t ticksToMilliseconds(std::uint64_t ticks) { return ticksToMilliseconds(ticks, tickFrequency()); }
 
 }  // namespace VT::GP

@@ -13,10 +13,7 @@
 namespace VT::GP {
 namespace {
 
-std::size_t encodedLength(std::uint32_t cp)
-{
-    return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
-}
+std::size_t encodedLength(std::uint32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
 
 // Byte offsets of every code point of `text`, and its size at the end. Decoding follows the
 // library's UTF-8 rules, so invalid text throws std::out_of_range.
@@ -41,10 +38,7 @@ bool isAsciiAlnum(char c)
     return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
 }
 
-void collapseRuns(std::string& s)
-{
-    s.erase(std::unique(s.begin(), s.end()), s.end());
-}
+void collapseRuns(std::string& s) { s.erase(std::unique(s.begin(), s.end()), s.end()); }
 
 // Every occurrence of `c` except one at the first byte.
 void removeAfterFirst(std::string& s, char c)
@@ -58,9 +52,9 @@ const std::vector<std::pair<std::string, std::string>>& knownFolders()
 {
     static const std::vector<std::pair<std::string, std::string>> table = [] {
         std::vector<std::pair<std::string, std::string>> t;
-        for (int id : {specialFolder::programFiles, specialFolder::programFilesCommon, specialFolder::commonDocuments,
-                       specialFolder::profile, specialFolder::documents, specialFolder::music,
-                       specialFolder::pictures}) {
+        for (int id : {specialFolder::programFiles, specialFolder::programFilesCommon,
+                       specialFolder::commonDocuments, specialFolder::profile, specialFolder::documents,
+                       specialFolder::music, specialFolder::pictures}) {
             Path folder;
             if (!getSpecialFolderPath(id, folder))
                 continue;
@@ -80,7 +74,10 @@ const std::vector<std::pair<std::string, std::string>>& knownFolders()
 class Shortening {
 public:
     Shortening(const TextShortener& s, const TextShortener::Measure& measure, const TextShortener::Fit& fit)
-        : ellipsis_(s.getEllipsis()), replacements_(s.getReplacements()), measure_(measure), fit_(fit)
+        : ellipsis_(s.getEllipsis()),
+          replacements_(s.getReplacements()),
+          measure_(measure),
+          fit_(fit)
     {
     }
 
@@ -122,7 +119,8 @@ std::string Shortening::end(const std::string& text, std::int32_t W) const
         return text.substr(0, n);
 
     const std::vector<std::size_t> starts = codePointStarts(text);
-    std::size_t k = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), n) - starts.begin()) - 1;
+    std::size_t k =
+        static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), n) - starts.begin()) - 1;
     if (!fits(text.substr(0, starts[k]) + ellipsis_, W)) {
         while (k > 0 && !fits(text.substr(0, starts[k]) + ellipsis_, W))
             --k;
@@ -323,7 +321,9 @@ std::string Shortening::middleByCount(const std::string& text, std::int32_t W) c
     const std::vector<std::size_t> starts = codePointStarts(text);
     const std::size_t T = starts.size() - 1;
     auto countBefore = [&](std::size_t bytes) {
-        return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), bytes) - starts.begin()) - 1;
+        return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), bytes) -
+                                        starts.begin()) -
+               1;
     };
     const std::size_t h0 = countBefore(fitBytes(text, std::max(W / 2, 1)));
     const std::size_t t0 = T - countBefore(fitBytes(text, std::max(w - W / 2, 1)));
@@ -362,8 +362,8 @@ std::string Shortening::middleByCount(const std::string& text, std::int32_t W) c
 
 }  // namespace
 
-std::string TextShortener::shorten(const char* text, std::size_t length, const Measure& measure, const Fit& fit,
-                                   std::int32_t maxWidth) const
+std::string TextShortener::shorten(const char* text, std::size_t length, const Measure& measure,
+                                   const Fit& fit, std::int32_t maxWidth) const
 {
     const std::string whole(text ? text : "", text ? length : 0);
     if (mode_ <= none || mode_ > middleByCount)
@@ -372,24 +372,36 @@ std::string TextShortener::shorten(const char* text, std::size_t length, const M
         return std::string();
 
     const Shortening s(*this, measure, fit);
-    const std::int32_t W = (mode_ == start || mode_ == words || mode_ == replacements || mode_ == middleByCount)
-                               ? std::max(maxWidth, 0)
-                               : maxWidth;
+    const std::int32_t W =
+        (mode_ == start || mode_ == words || mode_ == replacements || mode_ == middleByCount)
+            ? std::max(maxWidth, 0)
+            : maxWidth;
     if (s.fits(whole, W))
         return whole;
 
     switch (mode_) {
-    case end: return s.end(whole, W);
-    case start: return s.start(whole, W);
-    case path: return s.path(whole, W, false, false);
-    case pathKnownFolders: return s.path(whole, W, true, false);
-    case pathTrailing: return s.path(whole, W, false, true);
-    case pathBoth: return s.path(whole, W, true, true);
-    case letters: return s.letters(whole, W);
-    case words: return s.words(whole, W);
-    case replacements: return s.replaced(whole, W);
-    case middleByWidth: return s.middleByWidth(whole, W);
-    default: return s.middleByCount(whole, W);
+    case end:
+        return s.end(whole, W);
+    case start:
+        return s.start(whole, W);
+    case path:
+        return s.path(whole, W, false, false);
+    case pathKnownFolders:
+        return s.path(whole, W, true, false);
+    case pathTrailing:
+        return s.path(whole, W, false, true);
+    case pathBoth:
+        return s.path(whole, W, true, true);
+    case letters:
+        return s.letters(whole, W);
+    case words:
+        return s.words(whole, W);
+    case replacements:
+        return s.replaced(whole, W);
+    case middleByWidth:
+        return s.middleByWidth(whole, W);
+    default:
+        return s.middleByCount(whole, W);
     }
 }
 

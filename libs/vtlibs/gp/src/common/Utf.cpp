@@ -45,8 +45,7 @@ std::uint32_t decodeStrict(const unsigned char* p, std::size_t avail, std::size_
 }
 
 // Calls fn(codePoint, offset, length) for each valid sequence of `text`, skipping the bad bytes.
-template <class Fn>
-void forEachValidSequence(std::string_view text, Fn&& fn)
+template <class Fn> void forEachValidSequence(std::string_view text, Fn&& fn)
 {
     auto p = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t n = text.size();

@@ -34,11 +34,16 @@ std::int32_t kindOf(std::uint32_t driveType, char letter)
     switch (driveType) {
     case DriveSource::typeNoRootDir:
     case DriveSource::typeFixed:
-    case DriveSource::typeRamdisk: return volumeKind::fixed;
-    case DriveSource::typeCdrom: return volumeKind::optical;
-    case DriveSource::typeRemovable: return letter == 'A' || letter == 'B' ? volumeKind::floppy : volumeKind::removable;
-    case DriveSource::typeRemote: return volumeKind::remote;
-    default: return volumeKind::unknown;
+    case DriveSource::typeRamdisk:
+        return volumeKind::fixed;
+    case DriveSource::typeCdrom:
+        return volumeKind::optical;
+    case DriveSource::typeRemovable:
+        return letter == 'A' || letter == 'B' ? volumeKind::floppy : volumeKind::removable;
+    case DriveSource::typeRemote:
+        return volumeKind::remote;
+    default:
+        return volumeKind::unknown;
     }
 }
 
@@ -93,7 +98,8 @@ bool VolumeInfo::rescanInternal()
     t.entries.clear();
     for (std::string root : source.rootStrings()) {
         // Drive roots only ("E:\"); mounted folders and anything else are not volumes here.
-        if (root.size() < 2 || root[1] != ':' || !((root[0] >= 'a' && root[0] <= 'z') || (root[0] >= 'A' && root[0] <= 'Z')))
+        if (root.size() < 2 || root[1] != ':' ||
+            !((root[0] >= 'a' && root[0] <= 'z') || (root[0] >= 'A' && root[0] <= 'Z')))
             continue;
         root.resize(std::min<std::size_t>(root.size(), 3));
         const char letter = static_cast<char>(root[0] & ~0x20);  // ASCII upper case
@@ -137,7 +143,8 @@ bool VolumeInfo::findVolume(const Path& path, VolumeEntry& out)
     }
     VolumeTable& t = table();
     std::lock_guard lock(t.mutex);
-    auto it = std::find_if(t.entries.begin(), t.entries.end(), [&](const VolumeEntry& e) { return e.name == name; });
+    auto it = std::find_if(t.entries.begin(), t.entries.end(),
+                           [&](const VolumeEntry& e) { return e.name == name; });
     if (it == t.entries.end())
         return false;
     out = *it;

@@ -14,13 +14,14 @@ class UsbDeviceChangeSource final : public DeviceChangeSource {
 public:
     int subscribe(DeviceInterfaceSink sink) override
     {
-        return os::usb::subscribeInterfaceChanges([sink = std::move(sink)](const os::usb::InterfaceChange& c) {
-            DeviceInterfaceChange change;
-            change.arrived = c.arrived;
-            std::memcpy(change.interfaceClass.data(), &c.interfaceClass, change.interfaceClass.size());
-            change.path = c.path;
-            sink(change);
-        });
+        return os::usb::subscribeInterfaceChanges(
+            [sink = std::move(sink)](const os::usb::InterfaceChange& c) {
+                DeviceInterfaceChange change;
+                change.arrived = c.arrived;
+                std::memcpy(change.interfaceClass.data(), &c.interfaceClass, change.interfaceClass.size());
+                change.path = c.path;
+                sink(change);
+            });
     }
 
     void unsubscribe(int token) override { os::usb::unsubscribeInterfaceChanges(token); }

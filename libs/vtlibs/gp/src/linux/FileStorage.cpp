@@ -29,35 +29,40 @@ bool isFolder(std::FILE* stream)
 
 bool createFileIfMissing(const Path& path)
 {
-    if (path.getKind() != Path::kindFile || path.getFileType() == nullptr || !path.isFileSystemPath()) return false;
+    if (path.getKind() != Path::kindFile || path.getFileType() == nullptr || !path.isFileSystemPath())
+        return false;
     // A container item is never made as a file: the text before its '<' names another file.
-    if (!path.getContainerSubpath().empty()) return false;
-    if (path.exists()) return true;
+    if (!path.getContainerSubpath().empty())
+        return false;
+    if (path.exists())
+        return true;
     const int fd = ::open(path.getFullPath().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     ::close(fd);
     return true;
 }
 
 bool tryLockFile(std::FILE* stream)
 {
-    if (stream == nullptr) return false;
+    if (stream == nullptr)
+        return false;
     const int fd = ::fileno(stream);
     return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
-FileStorage::~FileStorage()
-{
-    close();
-}
+FileStorage::~FileStorage() { close(); }
 
 bool FileStorage::open(const Path& pathToOpen, std::int32_t mode, std::int32_t lock)
 {
     // A copy: the path may be this storage's own (getPath()), which close() clears.
     const Path path = pathToOpen;
-    if (isOpen()) close();
-    if (mode != modeRead && mode != modeWrite && mode != modeReadWrite) return false;
-    if (mode == modeWrite && (path.getKind() != Path::kindFile || path.getFileType() == nullptr)) return false;
+    if (isOpen())
+        close();
+    if (mode != modeRead && mode != modeWrite && mode != modeReadWrite)
+        return false;
+    if (mode == modeWrite && (path.getKind() != Path::kindFile || path.getFileType() == nullptr))
+        return false;
     // A drive or network path fails as a missing file does; taken as a name here, it would open or
     // create a file of that literal name in the current folder.
     if (!path.isFileSystemPath()) {
@@ -76,14 +81,17 @@ bool FileStorage::open(const Path& pathToOpen, std::int32_t mode, std::int32_t l
     // Truncation waits for the lock, or a writer would cut the file of the storage that holds it.
     bool truncateAfterLock = false;
     switch (mode) {
-    case modeRead: stream = std::fopen(name.c_str(), "rbe"); break;
+    case modeRead:
+        stream = std::fopen(name.c_str(), "rbe");
+        break;
     case modeWrite:
         createFileIfMissing(path);
         if (lock == lockFailAtOnce || lock == lockWait) {
             const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
             if (fd >= 0) {
                 stream = ::fdopen(fd, "wb");
-                if (stream == nullptr) ::close(fd);
+                if (stream == nullptr)
+                    ::close(fd);
             }
             truncateAfterLock = true;
         } else {
@@ -104,9 +112,12 @@ bool FileStorage::open(const Path& pathToOpen, std::int32_t mode, std::int32_t l
         return false;
     }
     bool locked = true;
-    if (lock == lockFailAtOnce) locked = tryLockFile(stream);
-    if (lock == lockWait) locked = lockWaiting(::fileno(stream));
-    if (locked && truncateAfterLock) locked = ::ftruncate(::fileno(stream), 0) == 0;
+    if (lock == lockFailAtOnce)
+        locked = tryLockFile(stream);
+    if (lock == lockWait)
+        locked = lockWaiting(::fileno(stream));
+    if (locked && truncateAfterLock)
+        locked = ::ftruncate(::fileno(stream), 0) == 0;
     if (!locked) {
         std::fclose(stream);
         m_stream = nullptr;
@@ -143,13 +154,15 @@ void FileStorage::close()
 
 void FileStorage::turnTo(Direction direction)
 {
-    if (m_direction != Direction::none && m_direction != direction) std::fseek(m_stream, 0, SEEK_CUR);
+    if (m_direction != Direction::none && m_direction != direction)
+        std::fseek(m_stream, 0, SEEK_CUR);
     m_direction = direction;
 }
 
 std::uint32_t FileStorage::read(void* buffer, std::uint32_t count)
 {
-    if (!isReadyForTransfer() || m_stream == nullptr) return 0;
+    if (!isReadyForTransfer() || m_stream == nullptr)
+        return 0;
     turnTo(Direction::reading);
     const std::size_t got = std::fread(buffer, 1, count, m_stream);
     if (got != count) {
@@ -162,7 +175,8 @@ std::uint32_t FileStorage::read(void* buffer, std::uint32_t count)
 
 std::uint32_t FileStorage::write(const void* buffer, std::uint32_t count)
 {
-    if (!isReadyForTransfer() || m_stream == nullptr) return 0;
+    if (!isReadyForTransfer() || m_stream == nullptr)
+        return 0;
     turnTo(Direction::writing);
     if (std::fwrite(buffer, 1, count, m_stream) == count) {
         m_state = stateOpen;
@@ -174,22 +188,33 @@ std::uint32_t FileStorage::write(const void* buffer, std::uint32_t count)
 
 std::int64_t FileStorage::getPosition()
 {
-    if (!isOpen() || m_stream == nullptr) return -1;
+    if (!isOpen() || m_stream == nullptr)
+        return -1;
     const std::int64_t position = ::ftello(m_stream);
-    if (position < 0) m_state = stateError;
+    if (position < 0)
+        m_state = stateError;
     return position;
 }
 
 void FileStorage::seek(std::int64_t offset, int origin)
 {
-    if (origin == originCurrent && !isReadyForTransfer()) return;
-    if (m_stream == nullptr) return;
+    if (origin == originCurrent && !isReadyForTransfer())
+        return;
+    if (m_stream == nullptr)
+        return;
     int whence = 0;
     switch (origin) {
-    case originBegin: whence = SEEK_SET; break;
-    case originCurrent: whence = SEEK_CUR; break;
-    case originEnd: whence = SEEK_END; break;
-    default: return;
+    case originBegin:
+        whence = SEEK_SET;
+        break;
+    case originCurrent:
+        whence = SEEK_CUR;
+        break;
+    case originEnd:
+        whence = SEEK_END;
+        break;
+    default:
+        return;
     }
     m_direction = Direction::none;
     if (::fseeko(m_stream, static_cast<off_t>(offset), whence) != 0) {
@@ -214,7 +239,8 @@ std::int64_t FileStorage::getSize()
 {
     if (isWritable() && m_stream != nullptr) {
         // Bytes still in the stream's buffer belong to the file's size.
-        if (m_direction == Direction::writing) std::fflush(m_stream);
+        if (m_direction == Direction::writing)
+            std::fflush(m_stream);
         m_cachedSize = getFileSize(m_path);
     }
     return m_cachedSize;

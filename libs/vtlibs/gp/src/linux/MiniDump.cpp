@@ -89,7 +89,8 @@ bool writeMiniDump(const std::u16string& path, std::int32_t kind, const Exceptio
                   static_cast<int>(::getpid()), os::currentThreadId());
     bool ok = writeText(fd, head);
     if (pointers && pointers->record) {
-        std::snprintf(head, sizeof head, "exception 0x%08X at %p\n", pointers->record->code, pointers->record->address);
+        std::snprintf(head, sizeof head, "exception 0x%08X at %p\n", pointers->record->code,
+                      pointers->record->address);
         ok = ok && writeText(fd, head);
     }
     ok = ok && copyFile(fd, "mappings", "/proc/self/maps");

@@ -17,7 +17,7 @@ namespace {
 constexpr std::uint32_t pageSize = 256;
 constexpr std::uint8_t revisionRequest = 0xB3;
 constexpr std::uint8_t vendorWriteRequest = 0x1C;
-constexpr std::uint8_t vendorIn = 0xC0;        // device-to-host, vendor, device
+constexpr std::uint8_t vendorIn = 0xC0;            // device-to-host, vendor, device
 constexpr std::uint8_t vendorOutInterface = 0x41;  // host-to-device, vendor, interface
 constexpr std::uint8_t modeApplication = 1;
 constexpr std::uint8_t modeDfu = 2;
@@ -65,7 +65,8 @@ bool DFUDevice::onOpened()
     // Byte 6 is not used: six bytes make a whole record.
     if (count < 6)
         return false;
-    const DFUFunctionalInfo info = DFUFunctionalInfo::parse(std::span<const std::uint8_t, DFUFunctionalInfo::size>(reply));
+    const DFUFunctionalInfo info =
+        DFUFunctionalInfo::parse(std::span<const std::uint8_t, DFUFunctionalInfo::size>(reply));
     mode_ = info.mode;
     bmAttributes_ = info.bmAttributes;
     wDetachTimeOut_ = info.wDetachTimeOut;
@@ -91,8 +92,8 @@ bool DFUDevice::getStatus(DFUStatus& status)
 {
     std::array<std::uint8_t, DFUStatus::size> reply{};
     std::uint32_t count = 0;
-    if (request(*this, IOCTL_DFU_GETSTATUS, nullptr, 0, reply.data(), static_cast<std::uint32_t>(reply.size()),
-                &count) != 0 ||
+    if (request(*this, IOCTL_DFU_GETSTATUS, nullptr, 0, reply.data(),
+                static_cast<std::uint32_t>(reply.size()), &count) != 0 ||
         count < DFUStatus::size)
         return false;
     status = DFUStatus::parse(std::span<const std::uint8_t, DFUStatus::size>(reply));
@@ -173,7 +174,8 @@ bool DFUDevice::pause(std::uint32_t ms)
 
 bool DFUDevice::sendBlock(const DFUDownloadBlock& block)
 {
-    return request(*this, IOCTL_DFU_DNLOAD, block.bytes(), static_cast<std::uint32_t>(DFUDownloadBlock::size)) == 0;
+    return request(*this, IOCTL_DFU_DNLOAD, block.bytes(),
+                   static_cast<std::uint32_t>(DFUDownloadBlock::size)) == 0;
 }
 
 bool DFUDevice::downloadBlock(const DFUDownloadBlock& block, DFUStatus& status)
@@ -194,8 +196,9 @@ bool DFUDevice::downloadBlock(const DFUDownloadBlock& block, DFUStatus& status)
         const std::uint32_t wait = std::min(status.bwPollTimeout, maxPollWaitMs);
         pollsWithoutWait = wait == 0 ? pollsWithoutWait + 1 : 0;
         // A device that stays busy must not hold the download for ever.
-        if (pollsWithoutWait >= busyPollLimit || clock.now() - start >= std::chrono::milliseconds(busyLimitMs) ||
-            (wait != 0 && !pause(wait)) || cancelled()) {
+        if (pollsWithoutWait >= busyPollLimit ||
+            clock.now() - start >= std::chrono::milliseconds(busyLimitMs) || (wait != 0 && !pause(wait)) ||
+            cancelled()) {
             status.bStatus = dfuDownloadStatus::failed;
             return false;
         }
@@ -302,9 +305,8 @@ bool DFUDevice::awaitManifestation(std::uint8_t state, DFUStatus& status)
             } else {
                 if (elapsed > wDetachTimeOut_) {
                     status.bStatus = dfuDownloadStatus::failed;
-                } else if (const USBDeviceFilter* record =
-                               findDeviceFilterByProduct(static_cast<std::uint16_t>(info().productId & familyMask),
-                                                         kindVendorDriver)) {
+                } else if (const USBDeviceFilter* record = findDeviceFilterByProduct(
+                               static_cast<std::uint16_t>(info().productId & familyMask), kindVendorDriver)) {
                     factory.scan(*record, false);
                     factory.stop();
                 }

@@ -50,7 +50,8 @@ bool parseInterfaceBroadcast(const std::uint8_t* record, std::size_t size, os::u
         return false;
     const std::uint8_t* g = record + classAt;
     interfaceClass.data1 = static_cast<std::uint32_t>(g[0]) | (static_cast<std::uint32_t>(g[1]) << 8) |
-                           (static_cast<std::uint32_t>(g[2]) << 16) | (static_cast<std::uint32_t>(g[3]) << 24);
+                           (static_cast<std::uint32_t>(g[2]) << 16) |
+                           (static_cast<std::uint32_t>(g[3]) << 24);
     interfaceClass.data2 = get16(g + 4);
     interfaceClass.data3 = get16(g + 6);
     std::copy(g + 8, g + 16, interfaceClass.data4);

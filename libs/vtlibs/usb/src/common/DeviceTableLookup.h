@@ -8,7 +8,7 @@
 namespace VT::VHL2::detail {
 
 // With matchVendor false the vendor id is not compared (and may be 0).
-const USBDeviceFilter* findInRows(const std::vector<DeviceTableEntry>& rows, bool matchVendor, std::uint16_t vendorId,
-                                  std::uint16_t productId, std::uint32_t kind);
+const USBDeviceFilter* findInRows(const std::vector<DeviceTableEntry>& rows, bool matchVendor,
+                                  std::uint16_t vendorId, std::uint16_t productId, std::uint32_t kind);
 
 }  // namespace VT::VHL2::detail

@@ -17,8 +17,9 @@ void put32(std::uint8_t* p, std::uint32_t v)
 std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 }  // namespace
 
-USBControlHeader USBControlHeader::fromSetup(std::uint8_t bmRequestType, std::uint8_t bRequest, std::uint16_t wValue,
-                                             std::uint16_t wIndex, std::uint16_t wLength)
+USBControlHeader USBControlHeader::fromSetup(std::uint8_t bmRequestType, std::uint8_t bRequest,
+                                             std::uint16_t wValue, std::uint16_t wIndex,
+                                             std::uint16_t wLength)
 {
     USBControlHeader h;
     h.direction = (bmRequestType & 0x80) ? 1 : 0;

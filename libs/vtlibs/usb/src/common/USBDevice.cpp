@@ -39,10 +39,12 @@ void USBDevice::close()
 bool USBDevice::onOpened() { return true; }
 
 std::uint32_t USBDevice::deviceIoControl(std::uint32_t code, const void* input, std::uint32_t inputLength,
-                                         void* output, std::uint32_t outputLength, std::uint32_t* bytesReturned,
-                                         std::uint32_t timeoutMs, os::Event* abort)
+                                         void* output, std::uint32_t outputLength,
+                                         std::uint32_t* bytesReturned, std::uint32_t timeoutMs,
+                                         os::Event* abort)
 {
-    return os_->deviceIoControl(code, input, inputLength, output, outputLength, bytesReturned, timeoutMs, abort);
+    return os_->deviceIoControl(code, input, inputLength, output, outputLength, bytesReturned, timeoutMs,
+                                abort);
 }
 
 bool USBDevice::readDriverInfo(std::uint32_t& word) { return os_->readDriverInfo(word); }
@@ -56,8 +58,8 @@ std::uint32_t USBDevice::controlTransfer(USBControlRequest& request)
     const auto headerLength = static_cast<std::uint32_t>(header.size());
 
     if (request.data == nullptr || request.wLength == 0)
-        return deviceIoControl(IOCTL_USBDEV_CONTROL_TRANSFER, header.data(), headerLength, nullptr, 0, nullptr, 0,
-                               nullptr);
+        return deviceIoControl(IOCTL_USBDEV_CONTROL_TRANSFER, header.data(), headerLength, nullptr, 0,
+                               nullptr, 0, nullptr);
 
     if (request.bmRequestType & 0x80)
         return deviceIoControl(IOCTL_USBDEV_CONTROL_TRANSFER, header.data(), headerLength, request.data,
@@ -69,8 +71,8 @@ std::uint32_t USBDevice::controlTransfer(USBControlRequest& request)
         return os::error::outOfMemory;
     std::memcpy(staged.get(), header.data(), header.size());
     std::memcpy(staged.get() + header.size(), request.data, request.wLength);
-    return deviceIoControl(IOCTL_USBDEV_CONTROL_TRANSFER, staged.get(), static_cast<std::uint32_t>(total), nullptr,
-                           0, nullptr, 0, nullptr);
+    return deviceIoControl(IOCTL_USBDEV_CONTROL_TRANSFER, staged.get(), static_cast<std::uint32_t>(total),
+                           nullptr, 0, nullptr, 0, nullptr);
 }
 
 }  // namespace VT::VHL2

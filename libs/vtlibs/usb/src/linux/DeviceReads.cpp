@@ -13,8 +13,8 @@
 
 namespace VT::VHL2 {
 namespace {
-std::uint32_t getDescriptor(os::usb::DeviceFile* handle, std::uint8_t type, std::uint8_t index, std::uint8_t* reply,
-                            std::uint32_t room, std::uint32_t& count)
+std::uint32_t getDescriptor(os::usb::DeviceFile* handle, std::uint8_t type, std::uint8_t index,
+                            std::uint8_t* reply, std::uint32_t room, std::uint32_t& count)
 {
     const auto request = USBDescriptorRequest{type, index}.pack();
     count = 0;

@@ -8,14 +8,16 @@
 
 namespace VT::VHL2::detail {
 
-std::uint32_t sendRequest(os::usb::DeviceFile* file, std::uint32_t code, const void* input, std::uint32_t inputLength,
-                          void* output, std::uint32_t outputLength, std::uint32_t* bytesReturned,
-                          os::Overlapped& overlapped, std::uint32_t waitMs, os::Event* abort)
+std::uint32_t sendRequest(os::usb::DeviceFile* file, std::uint32_t code, const void* input,
+                          std::uint32_t inputLength, void* output, std::uint32_t outputLength,
+                          std::uint32_t* bytesReturned, os::Overlapped& overlapped, std::uint32_t waitMs,
+                          os::Event* abort)
 {
     if (overlapped.event == nullptr)
         return os::error::invalidParameter;
     overlapped.event->reset();
-    if (os::usb::deviceIoControl(file, code, input, inputLength, output, outputLength, bytesReturned, &overlapped))
+    if (os::usb::deviceIoControl(file, code, input, inputLength, output, outputLength, bytesReturned,
+                                 &overlapped))
         return os::error::success;
 
     const std::uint32_t error = os::lastError();
@@ -24,12 +26,13 @@ std::uint32_t sendRequest(os::usb::DeviceFile* file, std::uint32_t code, const v
     if (error != os::error::ioPending)
         return error;
 
-    const std::uint32_t waited = abort != nullptr ? os::waitForEvents({overlapped.event, abort}, false, waitMs)
-                                                  : os::waitForEvent(*overlapped.event, waitMs);
+    const std::uint32_t waited = abort != nullptr
+                                     ? os::waitForEvents({overlapped.event, abort}, false, waitMs)
+                                     : os::waitForEvent(*overlapped.event, waitMs);
     std::uint32_t scratch = 0;
     if (waited == os::waitObject0) {
-        if (os::usb::getOverlappedResult(file, &overlapped, bytesReturned != nullptr ? bytesReturned : &scratch,
-                                         false))
+        if (os::usb::getOverlappedResult(file, &overlapped,
+                                         bytesReturned != nullptr ? bytesReturned : &scratch, false))
             return os::error::success;
         return os::lastError();
     }

@@ -12,9 +12,10 @@ namespace VT::VHL2::detail {
 
 // `overlapped.event` must be a manual-reset event; it is reset here. Answers 0, the driver's error,
 // 258 (the wait ran out) or 1223 (`abort` was set).
-std::uint32_t sendRequest(os::usb::DeviceFile* file, std::uint32_t code, const void* input, std::uint32_t inputLength,
-                          void* output, std::uint32_t outputLength, std::uint32_t* bytesReturned,
-                          os::Overlapped& overlapped, std::uint32_t waitMs, os::Event* abort);
+std::uint32_t sendRequest(os::usb::DeviceFile* file, std::uint32_t code, const void* input,
+                          std::uint32_t inputLength, void* output, std::uint32_t outputLength,
+                          std::uint32_t* bytesReturned, os::Overlapped& overlapped, std::uint32_t waitMs,
+                          os::Event* abort);
 
 // The same with a record and event of its own and the default wait, for requests sent outside a
 // device object (descriptor and driver-information reads).

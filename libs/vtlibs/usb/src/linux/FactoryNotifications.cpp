@@ -20,14 +20,15 @@ void USBDeviceFactory::OSImpl::stopListening()
     listening_ = false;
 }
 
-void USBDeviceFactory::OSImpl::onDeviceInterfaceChange(bool removed, const os::msg::DeviceBroadcastInterface* record)
+void USBDeviceFactory::OSImpl::onDeviceInterfaceChange(bool removed,
+                                                       const os::msg::DeviceBroadcastInterface* record)
 {
     if (record == nullptr)
         return;
     os::usb::Guid interfaceClass;
     std::u16string path;
-    if (!parseInterfaceBroadcast(reinterpret_cast<const std::uint8_t*>(record), record->header.size, interfaceClass,
-                                 path))
+    if (!parseInterfaceBroadcast(reinterpret_cast<const std::uint8_t*>(record), record->header.size,
+                                 interfaceClass, path))
         return;
     onInterfaceChange(removed, interfaceClass, path);
 }

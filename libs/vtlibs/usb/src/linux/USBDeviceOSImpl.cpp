@@ -43,16 +43,16 @@ bool USBDevice::OSImpl::readDriverInfo(std::uint32_t& word)
                                       static_cast<std::uint32_t>(reply.size()), &count) != 0 ||
         count < reply.size())
         return false;
-    driverWord_ = (static_cast<std::uint32_t>(reply[2]) << 24) | (static_cast<std::uint32_t>(reply[3]) << 16) |
-                  (static_cast<std::uint32_t>(reply[4]) << 8);
+    driverWord_ = (static_cast<std::uint32_t>(reply[2]) << 24) |
+                  (static_cast<std::uint32_t>(reply[3]) << 16) | (static_cast<std::uint32_t>(reply[4]) << 8);
     word = driverWord_;
     return true;
 }
 
-std::uint32_t USBDevice::OSImpl::deviceIoControl(std::uint32_t code, const void* input, std::uint32_t inputLength,
-                                                 void* output, std::uint32_t outputLength,
-                                                 std::uint32_t* bytesReturned, std::uint32_t timeoutMs,
-                                                 os::Event* abort)
+std::uint32_t USBDevice::OSImpl::deviceIoControl(std::uint32_t code, const void* input,
+                                                 std::uint32_t inputLength, void* output,
+                                                 std::uint32_t outputLength, std::uint32_t* bytesReturned,
+                                                 std::uint32_t timeoutMs, os::Event* abort)
 {
     const std::uint32_t waitMs = timeoutMs != 0 ? timeoutMs : defaultRequestTimeoutMs;
     VT::GP::PerThreadOverlapped::Entry* entry = overlapped_.get(os::currentThreadId());

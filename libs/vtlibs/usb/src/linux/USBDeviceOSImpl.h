@@ -21,9 +21,9 @@ public:
     // From the device descriptor, else ids from the owner's path (texts kept). Always true.
     bool readDeviceInfo(USBDeviceInfo& info);
     bool readDriverInfo(std::uint32_t& word);
-    std::uint32_t deviceIoControl(std::uint32_t code, const void* input, std::uint32_t inputLength, void* output,
-                                  std::uint32_t outputLength, std::uint32_t* bytesReturned, std::uint32_t timeoutMs,
-                                  os::Event* abort);
+    std::uint32_t deviceIoControl(std::uint32_t code, const void* input, std::uint32_t inputLength,
+                                  void* output, std::uint32_t outputLength, std::uint32_t* bytesReturned,
+                                  std::uint32_t timeoutMs, os::Event* abort);
 
 private:
     USBDevice& owner_;

@@ -51,8 +51,8 @@ private:
 };
 }  // namespace
 
-std::vector<std::uint8_t> deviceDescriptor(std::uint16_t vendorId, std::uint16_t productId, std::uint16_t bcdDevice,
-                                           bool withSerial)
+std::vector<std::uint8_t> deviceDescriptor(std::uint16_t vendorId, std::uint16_t productId,
+                                           std::uint16_t bcdDevice, bool withSerial)
 {
     std::vector<std::uint8_t> d{18, 1};
     put16(d, 0x0200);
@@ -64,8 +64,8 @@ std::vector<std::uint8_t> deviceDescriptor(std::uint16_t vendorId, std::uint16_t
     return d;
 }
 
-std::vector<std::uint8_t> dfuConfig(std::uint8_t protocol, std::uint8_t bmAttributes, std::uint16_t wDetachTimeOut,
-                                    std::uint16_t wTransferSize)
+std::vector<std::uint8_t> dfuConfig(std::uint8_t protocol, std::uint8_t bmAttributes,
+                                    std::uint16_t wDetachTimeOut, std::uint16_t wTransferSize)
 {
     std::vector<std::uint8_t> body{9, 4, 0, 0, 0, 0xFE, 1, protocol, 0, 9, 0x21, bmAttributes};
     put16(body, wDetachTimeOut);
@@ -80,7 +80,8 @@ std::vector<std::uint8_t> bulkOnlyConfig()
 }
 
 ScriptedDevice targetDevice(bool updateMode, const std::string& serial, std::uint16_t bcdDevice,
-                            std::uint8_t bmAttributes, std::uint16_t wDetachTimeOut, std::uint16_t wTransferSize)
+                            std::uint8_t bmAttributes, std::uint16_t wDetachTimeOut,
+                            std::uint16_t wTransferSize)
 {
     ScriptedDevice d;
     d.deviceDescriptor = deviceDescriptor(0x5E1D, updateMode ? 0x0B72 : 0x0B70, bcdDevice, !serial.empty());
@@ -237,7 +238,8 @@ std::uint64_t ScriptedHost::control(const std::string& port, const ControlSetup&
 
     std::uint32_t n = 0;
     if (reply.status == UsbStatus::success && setup.deviceToHost() && buffer) {
-        n = static_cast<std::uint32_t>(std::min<std::size_t>({reply.data.size(), buffer->size(), setup.wLength}));
+        n = static_cast<std::uint32_t>(
+            std::min<std::size_t>({reply.data.size(), buffer->size(), setup.wLength}));
         std::copy_n(reply.data.begin(), n, buffer->begin());
     }
     std::uint64_t id = 0;

@@ -24,12 +24,12 @@ struct ScriptedDevice {
 };
 
 // An 18-byte device descriptor: manufacturer string 1, product 2, serial 3 (0 when withSerial is false).
-std::vector<std::uint8_t> deviceDescriptor(std::uint16_t vendorId, std::uint16_t productId, std::uint16_t bcdDevice,
-                                           bool withSerial = true);
+std::vector<std::uint8_t> deviceDescriptor(std::uint16_t vendorId, std::uint16_t productId,
+                                           std::uint16_t bcdDevice, bool withSerial = true);
 // A configuration with one DFU interface (number 0, protocol 1 application or 2 DFU mode) and its
 // functional descriptor.
-std::vector<std::uint8_t> dfuConfig(std::uint8_t protocol, std::uint8_t bmAttributes, std::uint16_t wDetachTimeOut,
-                                    std::uint16_t wTransferSize);
+std::vector<std::uint8_t> dfuConfig(std::uint8_t protocol, std::uint8_t bmAttributes,
+                                    std::uint16_t wDetachTimeOut, std::uint16_t wTransferSize);
 // A configuration with one vendor-specific bulk interface and no DFU interface.
 std::vector<std::uint8_t> bulkOnlyConfig();
 
@@ -81,7 +81,8 @@ public:
     void clearRecord();
 
     bool listDevices(std::vector<os::usb::UsbDeviceInfo>& devices, os::usb::UsbStatus& error) override;
-    std::shared_ptr<os::usb::UsbDeviceHandle> open(const std::string& port, os::usb::UsbStatus& error) override;
+    std::shared_ptr<os::usb::UsbDeviceHandle> open(const std::string& port,
+                                                   os::usb::UsbStatus& error) override;
     void setHotplugSink(os::usb::HotplugSink) override {}
 
     // For the handles.

@@ -23,8 +23,8 @@ public:
 
     // Blocks on `cv` (whose mutex `lock` holds) until `pred()` is true or `deadline` has passed;
     // answers pred(). Spurious wake-ups are absorbed. The caller's notifier must notify `cv`.
-    virtual bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, TimePoint deadline,
-                           const std::function<bool()>& pred) = 0;
+    virtual bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                           TimePoint deadline, const std::function<bool()>& pred) = 0;
 
     bool waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Duration d,
                  const std::function<bool()>& pred)

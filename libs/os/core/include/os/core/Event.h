@@ -8,8 +8,8 @@
 namespace os {
 
 inline constexpr std::uint32_t infinite = 0xFFFFFFFFu;
-inline constexpr std::uint32_t waitObject0 = 0;        // + index of the event that ended the wait
-inline constexpr std::uint32_t waitTimedOut = 258;     // same number as error::waitTimeout
+inline constexpr std::uint32_t waitObject0 = 0;     // + index of the event that ended the wait
+inline constexpr std::uint32_t waitTimedOut = 258;  // same number as error::waitTimeout
 inline constexpr std::uint32_t waitFailed = 0xFFFFFFFFu;
 
 class Event {

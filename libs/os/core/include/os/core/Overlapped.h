@@ -11,6 +11,6 @@ struct Overlapped {
     std::uintptr_t internalHigh = 0;  // bytes transferred
     std::uint32_t offset = 0;
     std::uint32_t offsetHigh = 0;
-    Event* event = nullptr;           // set on completion; not owned
+    Event* event = nullptr;  // set on completion; not owned
 };
 }  // namespace os

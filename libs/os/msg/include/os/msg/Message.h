@@ -134,8 +134,8 @@ inline constexpr std::uint32_t imeKeyDown = 0x0290;
 inline constexpr std::uint32_t imeKeyUp = 0x0291;
 inline constexpr std::uint32_t mouseLeave = 0x02A3;
 inline constexpr std::uint32_t dpiChanged = 0x02E0;
-inline constexpr std::uint32_t user = 0x0400;   // first private number of a window class
-inline constexpr std::uint32_t app = 0x8000;    // first private number of an application
+inline constexpr std::uint32_t user = 0x0400;  // first private number of a window class
+inline constexpr std::uint32_t app = 0x8000;   // first private number of an application
 }  // namespace wm
 
 // wParam of wm::powerBroadcast.
@@ -146,7 +146,9 @@ inline constexpr WParam apmResumeSuspend = 7;
 
 }  // namespace os::msg
 
-template <>
-struct std::hash<os::msg::WindowHandle> {
-    std::size_t operator()(os::msg::WindowHandle w) const noexcept { return std::hash<std::uintptr_t>{}(w.value()); }
+template <> struct std::hash<os::msg::WindowHandle> {
+    std::size_t operator()(os::msg::WindowHandle w) const noexcept
+    {
+        return std::hash<std::uintptr_t>{}(w.value());
+    }
 };

@@ -38,8 +38,8 @@ struct CreateWindowArgs {
     int y = 0;
     int width = 0;
     int height = 0;
-    WindowHandle parent{};        // null, messageOnlyParent, or a window of the calling thread
-    std::uintptr_t menu = 0;      // a child window's identifier
+    WindowHandle parent{};    // null, messageOnlyParent, or a window of the calling thread
+    std::uintptr_t menu = 0;  // a child window's identifier
     void* instance = nullptr;
     void* param = nullptr;
 };

@@ -7,7 +7,19 @@
 
 namespace os::sys {
 
-enum class UserFolder { home, desktop, documents, download, music, pictures, videos, templates, publicShare, config, data };
+enum class UserFolder {
+    home,
+    desktop,
+    documents,
+    download,
+    music,
+    pictures,
+    videos,
+    templates,
+    publicShare,
+    config,
+    data
+};
 
 // Reads one environment variable; nothing when it is not set.
 using Environment = std::function<std::optional<std::string>(const std::string& name)>;

@@ -15,16 +15,16 @@ enum class RequestKind : std::uint8_t {
     any,               // every control request and port reset
     deviceDescriptor,  // GET_DESCRIPTOR of the device descriptor
     configDescriptor,
-    string,            // GET_DESCRIPTOR of a string descriptor (index 0 included)
-    revision,          // vendor read 0xB3 of a revision word
-    vendorWrite,       // paged vendor write 0x1C or 0x1D
+    string,       // GET_DESCRIPTOR of a string descriptor (index 0 included)
+    revision,     // vendor read 0xB3 of a revision word
+    vendorWrite,  // paged vendor write 0x1C or 0x1D
     detach,
     dnload,
     getstatus,
     clrstatus,
     getstate,
     abort,
-    reset,             // USB port reset
+    reset,  // USB port reset
     other,
 };
 const char* toString(RequestKind kind);
@@ -39,15 +39,15 @@ struct RequestSelector {
 
 struct Fault {
     enum class Type : std::uint8_t {
-        stall,       // stall-at=<sel>: the device stalls the request (a DFU request also enters dfuERROR)
-        error,       // error-at=<sel>: the transfer fails with an I/O error, the device never sees it
-        shortReply,  // short-at=<sel>[/<bytes>]: the reply is cut to that many bytes (default one less)
-        pending,     // pending-at=<sel>[/<ms>]: the reply comes only after ms (default 2000); a cancel
-                     //   does not stop it, so a late completion is attempted
-        unplug,      // unplug-at=<sel>: the device is unplugged as the request arrives
-        dfuStatus,   // status-at=dnload:<n>[/<code>]: the GETSTATUS after that block reports the error
-                     //   status (default 3, errWRITE) and dfuERROR
-        endlessBusy, // busy-at=dnload:<n>: the GETSTATUS after that block answers dfuDNBUSY for ever
+        stall,        // stall-at=<sel>: the device stalls the request (a DFU request also enters dfuERROR)
+        error,        // error-at=<sel>: the transfer fails with an I/O error, the device never sees it
+        shortReply,   // short-at=<sel>[/<bytes>]: the reply is cut to that many bytes (default one less)
+        pending,      // pending-at=<sel>[/<ms>]: the reply comes only after ms (default 2000); a cancel
+                      //   does not stop it, so a late completion is attempted
+        unplug,       // unplug-at=<sel>: the device is unplugged as the request arrives
+        dfuStatus,    // status-at=dnload:<n>[/<code>]: the GETSTATUS after that block reports the error
+                      //   status (default 3, errWRITE) and dfuERROR
+        endlessBusy,  // busy-at=dnload:<n>: the GETSTATUS after that block answers dfuDNBUSY for ever
     };
     Type type = Type::stall;
     RequestSelector on;
@@ -61,29 +61,29 @@ struct Scenario {
     std::uint16_t version = 0x0059;        // version=<bcd>: bcdDevice before the update
     std::uint16_t revision0 = 5;           // revisions=<r0>/<r1>: the two revision words
     std::uint16_t revision1 = 5;
-    std::uint16_t afterVersion = 0x0060;   // after-version=<bcd>: bcdDevice a complete update installs
-    std::uint16_t afterRevision0 = 6;      // after-revisions=<r0>/<r1>
+    std::uint16_t afterVersion = 0x0060;  // after-version=<bcd>: bcdDevice a complete update installs
+    std::uint16_t afterRevision0 = 6;     // after-revisions=<r0>/<r1>
     std::uint16_t afterRevision1 = 6;
-    std::uint16_t transferSize = 1024;     // transfer-size=<n>: wTransferSize
-    std::uint16_t detachTimeout = 1000;    // detach-timeout=<n>: wDetachTimeOut
-    bool manifestationTolerant = true;     // tolerant=0|1
-    bool willDetach = true;                // will-detach=0|1: detaches by itself, else waits for a reset
-    bool startInUpdateMode = false;        // mode=dfu|normal
-    bool startUnplugged = false;           // unplugged
+    std::uint16_t transferSize = 1024;   // transfer-size=<n>: wTransferSize
+    std::uint16_t detachTimeout = 1000;  // detach-timeout=<n>: wDetachTimeOut
+    bool manifestationTolerant = true;   // tolerant=0|1
+    bool willDetach = true;              // will-detach=0|1: detaches by itself, else waits for a reset
+    bool startInUpdateMode = false;      // mode=dfu|normal
+    bool startUnplugged = false;         // unplugged
 
     // Timing, in milliseconds of os::Clock.
-    std::uint32_t latencyMs = 0;           // latency=<ms>: every reply's delay; 0 answers at once
-    std::uint32_t pollMs = 5;              // poll=<ms>: bwPollTimeout of a block being written; 0: never busy
-    std::uint32_t manifestMs = 100;        // manifest=<ms>: manifestation time
-    std::uint32_t detachDelayMs = 50;      // detach-delay=<ms>: from DETACH to drop-off
-    std::uint32_t reenumDelayMs = 1000;    // reenum-delay=<ms>: from drop-off to re-appearance
+    std::uint32_t latencyMs = 0;         // latency=<ms>: every reply's delay; 0 answers at once
+    std::uint32_t pollMs = 5;            // poll=<ms>: bwPollTimeout of a block being written; 0: never busy
+    std::uint32_t manifestMs = 100;      // manifest=<ms>: manifestation time
+    std::uint32_t detachDelayMs = 50;    // detach-delay=<ms>: from DETACH to drop-off
+    std::uint32_t reenumDelayMs = 1000;  // reenum-delay=<ms>: from drop-off to re-appearance
 
     // Behaviour faults.
-    bool ignoreDetach = false;             // ignore-detach: DETACH is answered and has no effect
-    bool noReenumeration = false;          // no-reenum: after DETACH the device drops off and stays away
-    bool vanishOnOpen = false;             // vanish-on-open: the device is unplugged at the first open
-    bool refuseSecondOpen = false;         // exclusive: an open while another is live fails (busy)
-    std::vector<Fault> faults;             // the *-at items; fail-finish is error-at=reset
+    bool ignoreDetach = false;      // ignore-detach: DETACH is answered and has no effect
+    bool noReenumeration = false;   // no-reenum: after DETACH the device drops off and stays away
+    bool vanishOnOpen = false;      // vanish-on-open: the device is unplugged at the first open
+    bool refuseSecondOpen = false;  // exclusive: an open while another is live fails (busy)
+    std::vector<Fault> faults;      // the *-at items; fail-finish is error-at=reset
 };
 
 // False with a message naming the offending item.

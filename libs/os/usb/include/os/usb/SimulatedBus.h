@@ -28,9 +28,9 @@ struct WireRecord {
     };
     Kind kind = Kind::control;
     Clock::TimePoint time{};
-    std::uint16_t productId = 0;      // of the device as it was then
-    ControlSetup setup;               // control transfers
-    std::vector<std::uint8_t> data;   // the data sent (host-to-device) or the reply (device-to-host)
+    std::uint16_t productId = 0;     // of the device as it was then
+    ControlSetup setup;              // control transfers
+    std::vector<std::uint8_t> data;  // the data sent (host-to-device) or the reply (device-to-host)
     UsbStatus status = UsbStatus::success;
 
     // For example "ctl 21 01 v=00a8 i=0000 l=256 -> success" or "reset -> noDevice".
@@ -51,12 +51,13 @@ public:
     void plug();
     void unplug();
     bool present() const;
-    std::uint16_t productId() const;   // 0x0B70 in normal mode, 0x0B72 in update mode
-    std::uint8_t dfuState() const;     // DFU 1.1 state number
+    std::uint16_t productId() const;  // 0x0B70 in normal mode, 0x0B72 in update mode
+    std::uint8_t dfuState() const;    // DFU 1.1 state number
     std::uint8_t dfuStatus() const;
 
     // With these set, only exactly these images count as a correct update.
-    void expectFirmware(std::span<const std::uint8_t> mainImage, std::span<const std::uint8_t> secondaryImage);
+    void expectFirmware(std::span<const std::uint8_t> mainImage,
+                        std::span<const std::uint8_t> secondaryImage);
     std::vector<std::uint8_t> receivedMainImage() const;
     std::vector<std::uint8_t> receivedSecondaryImage(int index) const;  // 0: request 0x1C, 1: 0x1D
     std::uint16_t installedVersion() const;

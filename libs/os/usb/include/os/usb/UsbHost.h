@@ -13,13 +13,13 @@ namespace os::usb {
 // How a host operation ended. toWin32Error gives the error number the driver layer reports.
 enum class UsbStatus : std::uint8_t {
     success,
-    stall,        // the device stalled the request (pipe error)
-    noDevice,     // the device is gone
+    stall,     // the device stalled the request (pipe error)
+    noDevice,  // the device is gone
     ioError,
     accessDenied,
     busy,
     noMemory,
-    overflow,     // the device sent more than asked for
+    overflow,  // the device sent more than asked for
     timedOut,
     cancelled,
     notSupported,
@@ -55,7 +55,8 @@ public:
     virtual ~UsbDeviceHandle() = default;
     // `buffer` holds wLength bytes: the data to send, or room for the reply. The host keeps it
     // alive until `done` has run. Answers an id for cancel (never 0).
-    virtual std::uint64_t submitControl(const ControlSetup& setup, TransferBuffer buffer, TransferDone done) = 0;
+    virtual std::uint64_t submitControl(const ControlSetup& setup, TransferBuffer buffer,
+                                        TransferDone done) = 0;
     // A USB port reset; `done` reports its outcome (noDevice when the device re-enumerated).
     virtual std::uint64_t submitReset(TransferDone done) = 0;
     // Asks the transfer to end early. `done` still runs, with cancelled or with the outcome that

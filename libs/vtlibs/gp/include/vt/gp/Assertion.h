@@ -42,8 +42,7 @@ void setPostReportHook(Hook hook);
 }  // namespace VT::GP
 
 // Reports `cond` as a fatal programming error when it is false.
-#define VT_ASSERT(cond) \
-    ((cond) ? static_cast<void>(0) : ::VT::GP::assertionFailed(__FILE__, __LINE__, #cond))
+#define VT_ASSERT(cond) ((cond) ? static_cast<void>(0) : ::VT::GP::assertionFailed(__FILE__, __LINE__, #cond))
 // Reports `text` (a literal) when `cond` is false.
-#define VT_ASSERT_MSG(cond, text) \
+#define VT_ASSERT_MSG(cond, text)                                                                            \
     ((cond) ? static_cast<void>(0) : ::VT::GP::assertionFailed(__FILE__, __LINE__, text))

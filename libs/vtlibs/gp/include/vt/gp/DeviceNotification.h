@@ -43,7 +43,7 @@ void removeDeviceNotificationListener(DeviceNotificationListener* listener);
 
 // The procedure of the notification window: wm::deviceChange with dbt::deviceArrival or
 // dbt::deviceRemoveComplete reaches the listeners, every message ends in the default procedure.
-os::msg::LResult notificationWindowProc(os::msg::WindowHandle window, std::uint32_t message, os::msg::WParam wParam,
-                                        os::msg::LParam lParam);
+os::msg::LResult notificationWindowProc(os::msg::WindowHandle window, std::uint32_t message,
+                                        os::msg::WParam wParam, os::msg::LParam lParam);
 
 }  // namespace VT::GP

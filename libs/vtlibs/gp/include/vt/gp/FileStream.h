@@ -6,8 +6,7 @@
 
 namespace VT::GP {
 
-template <class StreamType>
-class FileStreamBase : public StreamType {
+template <class StreamType> class FileStreamBase : public StreamType {
 public:
     FileStreamBase() { StreamType::setStorage(&m_fileStorage); }
     FileStorage& getFileStorage() { return m_fileStorage; }

@@ -69,8 +69,8 @@ public:
     static void clear();
 
     // Null outside the registration of the built-in set. `code` may be null (no code).
-    static FileType* addType(const std::string& name, const std::string& pluralName, const std::string& extension,
-                             const std::uint32_t* code);
+    static FileType* addType(const std::string& name, const std::string& pluralName,
+                             const std::string& extension, const std::uint32_t* code);
     static FileTypeGroup* addGroup(const std::string& name, const std::string& pluralName);
     // These append only to records the registry holds.
     static void addExtension(const std::string& extension, FileType* type);

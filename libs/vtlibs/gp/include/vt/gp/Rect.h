@@ -35,19 +35,21 @@ struct Rect {
     // This rectangle is not empty and holds `other`'s edges (`other`'s own emptiness is not looked at).
     constexpr bool contains(const Rect& other) const
     {
-        return !isEmpty() && other.left >= left && other.right <= right && other.top >= top && other.bottom <= bottom;
+        return !isEmpty() && other.left >= left && other.right <= right && other.top >= top &&
+               other.bottom <= bottom;
     }
     constexpr bool intersects(const Rect& other) const
     {
-        return !isEmpty() && !other.isEmpty() && left < other.right && other.left < right && top < other.bottom &&
-               other.top < bottom;
+        return !isEmpty() && !other.isEmpty() && left < other.right && other.left < right &&
+               top < other.bottom && other.top < bottom;
     }
     // In place: the common part, or all zeros when there is none.
     constexpr void intersect(const Rect& other)
     {
         if (intersects(other)) {
             *this = Rect{other.left > left ? other.left : left, other.top > top ? other.top : top,
-                         other.right < right ? other.right : right, other.bottom < bottom ? other.bottom : bottom};
+                         other.right < right ? other.right : right,
+                         other.bottom < bottom ? other.bottom : bottom};
         } else {
             *this = Rect{};
         }

@@ -15,7 +15,8 @@ public:
     static constexpr std::int32_t bigEndian = 0;
 
     explicit Stream(IStorage* storage = nullptr, std::int32_t byteOrder = littleEndian)
-        : m_storage(storage), m_byteOrder(byteOrder)
+        : m_storage(storage),
+          m_byteOrder(byteOrder)
     {
     }
     virtual ~Stream() = default;

@@ -26,7 +26,10 @@ public:
     const SymbolEntry* intern(std::string_view text);
     // The entry of a NUL-terminated text.
     const SymbolEntry* intern(const char* text);
-    const SymbolEntry* intern(const char* chars, std::size_t length) { return intern(std::string_view(chars, length)); }
+    const SymbolEntry* intern(const char* chars, std::size_t length)
+    {
+        return intern(std::string_view(chars, length));
+    }
 
     // h = c + h x 65599 over the bytes taken as signed 8-bit values, 32-bit wrap-around.
     static std::uint32_t hashOf(std::string_view text);
@@ -64,7 +67,6 @@ private:
 
 }  // namespace vt
 
-template <>
-struct std::hash<vt::symbol> {
+template <> struct std::hash<vt::symbol> {
     std::size_t operator()(vt::symbol s) const noexcept { return s.hash(); }
 };

@@ -15,7 +15,10 @@ extern std::int32_t traceMode;
 
 bool isTraceEnabled(const char* channel);
 void trace(const char* channel, const char* message, std::size_t length);
-inline void trace(const char* channel, const std::string& message) { trace(channel, message.data(), message.size()); }
+inline void trace(const char* channel, const std::string& message)
+{
+    trace(channel, message.data(), message.size());
+}
 
 // The listed channel names; a listed name enables itself and every channel below it ("GP" -> "GP.x").
 // Changed only while no trace runs (start-up, shut-down).

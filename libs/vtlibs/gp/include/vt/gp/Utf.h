@@ -42,8 +42,7 @@ void transformUtf8(std::string& text, std::size_t start, std::size_t length, Cod
 
 // Maps every code point of [start, min(start + length, size)) through `fn`, in place while each
 // mapped value keeps its encoded length, else by rebuilding the string from that point.
-template <class Fn>
-void transformUtf8(std::string& text, std::size_t start, std::size_t length, Fn&& fn)
+template <class Fn> void transformUtf8(std::string& text, std::size_t start, std::size_t length, Fn&& fn)
 {
     struct Ref {
         std::remove_reference_t<Fn>& fn;

@@ -84,7 +84,8 @@ public:
     bool reopenInDfuMode();
     // The manifestation wait's arrival callback: reopens this device on the found interface when it
     // is the same device in application mode, and moves `state` to dfuManifestWaitReset.
-    void reopenAfterManifest(const USBDeviceOSHandle& handle, const USBDeviceFilter& filter, std::uint8_t& state);
+    void reopenAfterManifest(const USBDeviceOSHandle& handle, const USBDeviceFilter& filter,
+                             std::uint8_t& state);
 
     // When set, a download or paged write gives up at its next block, page or wait once `cancel` is
     // set, so that an owner shutting down need not wait for a whole transfer. A manual-reset event

@@ -10,9 +10,9 @@
 namespace VT::VHL2 {
 
 struct DeviceTableEntry {
-    std::vector<const char*> names;                   // display name first, then aliases
-    std::vector<const USBDeviceFilter*> interfaces;   // never empty; the first carries the vendor id
-    std::uint16_t productId = 0;                      // normal-mode product id; 0 in the generic rows
+    std::vector<const char*> names;                  // display name first, then aliases
+    std::vector<const USBDeviceFilter*> interfaces;  // never empty; the first carries the vendor id
+    std::uint16_t productId = 0;                     // normal-mode product id; 0 in the generic rows
     // Carried with the row; nothing reads them.
     std::uint8_t descriptive8a = 0;
     std::uint8_t descriptive8b = 0;

@@ -20,7 +20,8 @@ inline constexpr std::uint32_t IOCTL_DFU_FINISH = 0x80862420;
 // Common device requests (device type 0x8089).
 inline constexpr std::uint32_t IOCTL_USBDEV_GET_DESCRIPTOR = 0x80892004;
 inline constexpr std::uint32_t IOCTL_USBDEV_CONTROL_TRANSFER = 0x80892014;
-inline constexpr std::uint32_t IOCTL_USBDEV_FUNCTION_810 = 0x80892040;  // never sent; its general failure is success
+inline constexpr std::uint32_t IOCTL_USBDEV_FUNCTION_810 =
+    0x80892040;  // never sent; its general failure is success
 inline constexpr std::uint32_t IOCTL_USBDEV_GET_DRIVER_INFO = 0x80892804;
 
 // Input of IOCTL_USBDEV_CONTROL_TRANSFER, followed by the data of a host-to-device transfer.

@@ -29,8 +29,8 @@ struct USBControlRequest {
     std::uint16_t wValue = 0;
     std::uint16_t wIndex = 0;
     std::uint16_t wLength = 0;
-    void* data = nullptr;          // bytes to send, or room for wLength bytes to receive
-    std::uint32_t transferred = 0; // bytes received by a device-to-host transfer, else 0
+    void* data = nullptr;           // bytes to send, or room for wLength bytes to receive
+    std::uint32_t transferred = 0;  // bytes received by a device-to-host transfer, else 0
 };
 
 // The time-out that a time-out of 0 stands for.
@@ -53,9 +53,9 @@ public:
 
     // One driver request. timeoutMs 0 means defaultRequestTimeoutMs. 258 when the wait ran out,
     // 1223 when `abort` was set first; 31 for IOCTL_USBDEV_FUNCTION_810 counts as success.
-    std::uint32_t deviceIoControl(std::uint32_t code, const void* input, std::uint32_t inputLength, void* output,
-                                  std::uint32_t outputLength, std::uint32_t* bytesReturned, std::uint32_t timeoutMs,
-                                  os::Event* abort);
+    std::uint32_t deviceIoControl(std::uint32_t code, const void* input, std::uint32_t inputLength,
+                                  void* output, std::uint32_t outputLength, std::uint32_t* bytesReturned,
+                                  std::uint32_t timeoutMs, os::Event* abort);
 
     // The driver's version word (bytes 2, 3 and 4 of its reply, most significant first), cached.
     bool readDriverInfo(std::uint32_t& word);

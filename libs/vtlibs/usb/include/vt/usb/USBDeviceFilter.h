@@ -27,10 +27,10 @@ bool isGuidPlaceholder(const std::string& text);
 
 struct USBDeviceFilter {
     std::uint32_t kind = kindUsbDevice;
-    std::string interfaceGuid;  // registry form "{XXXXXXXX-XXXX-...}" or a placeholder word
-    std::string ioKitClass;     // carried with the record, never interpreted
-    std::uint16_t vendorId = 0;  // 0 accepts any
-    std::uint16_t productId = 0; // 0 accepts any
+    std::string interfaceGuid;    // registry form "{XXXXXXXX-XXXX-...}" or a placeholder word
+    std::string ioKitClass;       // carried with the record, never interpreted
+    std::uint16_t vendorId = 0;   // 0 accepts any
+    std::uint16_t productId = 0;  // 0 accepts any
 
     // readDeviceInfoForFilter with this record.
     bool readDeviceInfo(const std::u16string& path, USBDeviceInfo& info, bool withStrings) const;
