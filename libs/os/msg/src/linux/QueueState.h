@@ -97,6 +97,7 @@ struct ThreadQueue {
     std::deque<std::shared_ptr<SentCall>> sent;
     bool quitPending = false;
     int quitCode = 0;
+    std::uint32_t failure = 0;  // the reason the queue failed; 0 while it works
     // Virtual-clock waits: the watcher thread's view of the descriptors.
     bool descriptorsReady = false;
     bool watchArmed = true;
