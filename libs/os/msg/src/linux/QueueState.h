@@ -31,7 +31,7 @@ struct WindowRecord {
     std::uint32_t exStyle = 0;
     WindowHandle parent;
     std::uintptr_t menu = 0;
-    void* instance = nullptr;
+    const void* instance = nullptr;  // the module (os::res::ModuleHandle) it belongs to
     std::atomic<std::intptr_t> userData{0};
 
     // Owning thread only.

@@ -25,10 +25,10 @@ inline constexpr std::uint32_t ownDc = 0x0020;    // every window of the class k
 struct WindowClass {
     std::string name;  // unique in the process, compared without regard to ASCII case
     WindowProc proc = nullptr;
-    void* instance = nullptr;
-    std::uint32_t style = 0;  // cs:: bits
-    IconHandle icon{};        // null: none
-    CursorHandle cursor{};    // shown over the client area; null: none
+    const void* instance = nullptr;  // the module (os::res::ModuleHandle) it belongs to
+    std::uint32_t style = 0;         // cs:: bits
+    IconHandle icon{};               // null: none
+    CursorHandle cursor{};           // shown over the client area; null: none
 };
 
 // The class atom, or 0 with lastError() classAlreadyExists or invalidParameter (no name or no procedure).
@@ -53,9 +53,9 @@ struct CreateWindowArgs {
     int y = 0;
     int width = 0;
     int height = 0;
-    WindowHandle parent{};    // null, messageOnlyParent, or a window of the calling thread
-    std::uintptr_t menu = 0;  // a child window's identifier
-    void* instance = nullptr;
+    WindowHandle parent{};           // null, messageOnlyParent, or a window of the calling thread
+    std::uintptr_t menu = 0;         // a child window's identifier
+    const void* instance = nullptr;  // the module (os::res::ModuleHandle) it belongs to
     void* param = nullptr;
 };
 
