@@ -32,12 +32,12 @@ std::string AppModule::getLocale(bool useSetting)
 
 AppModule* AppModule::getMainModule() { return gMainModule; }
 
-bool AppModule::setApplication(std::unique_ptr<IApplication>&& application)
+bool AppModule::setApplication(IApplication* application)
 {
     if (application_ || !application) {
         return false;
     }
-    application_ = std::move(application);
+    application_.reset(application);
     application_->setModule(this);
     const bool initialised = application_->initialize();
     if (!initialised) {

@@ -31,10 +31,11 @@ public:
     static AppModule* getMainModule();
 
     IApplication* getApplication() const { return application_.get(); }
-    // Attaches `application` (taken from the caller), gives it this module and initialises it; a
-    // failed initialisation shuts it down (false) and leaves it attached. With an application already
-    // attached it answers false and leaves `application` with the caller, untouched.
-    bool setApplication(std::unique_ptr<IApplication>&& application);
+    // Attaches `application`, which the module owns from then on, gives it this module and
+    // initialises it; a failed initialisation shuts it down (false) and leaves it attached. With an
+    // application already attached (or a null one) it answers false and does not take
+    // `application`, which stays with the caller untouched.
+    bool setApplication(IApplication* application);
     // Shuts the attached application down with the start result, detaches and deletes it.
     void releaseApplication();
 
