@@ -137,10 +137,13 @@ TEST(ApplicationQuit, OtherCommandsAndEventsAreNotConsumed)
     EXPECT_FALSE(app.sendEvent(EventCode::QuitQuery, &allow));
     EXPECT_EQ(allow.allow, 1);
     EXPECT_FALSE(app.isQuitRequested());
-    // Without a main window a request only sets the flag.
+    // Without a main window a request only sets the flag; made before the loop, it ends the loop
+    // without waiting for a message.
     EXPECT_TRUE(app.requestQuit());
     EXPECT_TRUE(app.isQuitRequested());
     msg::Message m;
+    EXPECT_FALSE(msg::peekMessage(m, false));
+    EXPECT_EQ(app.run(), 0);
     EXPECT_FALSE(msg::peekMessage(m, true));
 }
 

@@ -83,6 +83,10 @@ void Application::setModule(AppModule* module) { module_ = module; }
 
 int Application::run()
 {
+    // A quit requested before the loop began ends it without waiting for a message first.
+    if (quitRequested_) {
+        os::msg::postQuitMessage(0);
+    }
     os::msg::Message message;
     for (;;) {
         const int got = os::msg::getMessage(message);

@@ -49,7 +49,11 @@ void ApplicationImplWin32::postToUiThread(std::function<void()> call)
         std::lock_guard<std::mutex> g(lock_);
         incoming_.push_back(std::move(call));
     }
-    os::msg::postMessage(window_, os::msg::wm::user, 0, 0);
+    // Without its window (its creation failed) nothing could run the call; a null window would
+    // name the poster's own queue.
+    if (window_) {
+        os::msg::postMessage(window_, os::msg::wm::user, 0, 0);
+    }
 }
 
 void ApplicationImplWin32::runQueuedCalls()
