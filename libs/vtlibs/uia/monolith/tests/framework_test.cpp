@@ -16,6 +16,7 @@
 #include "os/core/Clock.h"
 #include "os/core/Thread.h"
 #include "os/msg/Window.h"
+#include "os/usb/SimulatedBus.h"
 #include "vt/gp/Alert.h"
 #include "vt/gp/Init.h"
 #include "vt/uia/AppModule.h"
@@ -150,7 +151,6 @@ protected:
     void SetUp() override
     {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        ::setenv("VT_SIMULATED_DEVICE", "unplugged", 1);  // device notifications without hardware
         ::setenv("LC_ALL", "fr_FR.UTF-8", 1);
         gLog.clear();
         gOutcome = {};
@@ -163,6 +163,7 @@ TEST_F(SmallApplication, RunsItsTimersCallsAndQuitQuestionAndShutsDownInReverse)
     {
         os::VirtualClock clock;
         os::ScopedClock scope(clock);
+        os::usb::SimulatedBus bus("unplugged");  // the foundation's device notifications, without hardware
         runMainModule();
     }
     EXPECT_EQ(gLog,
@@ -192,7 +193,10 @@ TEST_F(SmallApplication, AFailedFrameworkStartSkipsTheLoopAndStillShutsEverythin
     // Someone else holds the name of a framework class, so the framework cannot start.
     const std::string taken = DETAIL::windowClassName(3);
     ASSERT_NE(os::msg::registerClass(os::msg::WindowClass{taken, &os::msg::defWindowProc, nullptr}), 0);
-    runMainModule();
+    {
+        os::usb::SimulatedBus bus("unplugged");
+        runMainModule();
+    }
     EXPECT_EQ(gLog, (std::vector<std::string>{"gp started", "uia failed", "module shutdown 0", "uia stopped",
                                               "gp stopped"}));
     EXPECT_FALSE(VT::GP::isInitialised());
@@ -217,6 +221,7 @@ TEST_F(SmallApplication, AFrameworkVersionMismatchEndsTheProgramWithExitCodeOne)
         {
             VT::GP::setAlertHandler(&gEcho);
             gPlan.uiaApi = 0x4020000;
+            os::usb::SimulatedBus bus("unplugged");
             runMainModule();
         },
         ::testing::ExitedWithCode(1), "<alert>Error [^<]*src/common/init_uia\\.cpp:150</alert>$");
