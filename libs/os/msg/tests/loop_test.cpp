@@ -282,9 +282,10 @@ TEST_P(Descriptors, ReadinessWakesTheLoopAndRunsTheCallbackOnItsThread)
         }
     });
     ASSERT_NE(id, 0);
+    // Taken before the timer starts: the timer is due 200 ms after its start, not after this line.
+    const auto start = clock.now();
     ASSERT_NE(setTimer({}, 1, 200, nullptr), 0u);
 
-    const auto start = clock.now();
     std::thread writer = os::startThread([&] {
         os::Clock::current().sleepFor(100ms);
         ASSERT_EQ(::write(fds_[1], "A", 1), 1);
