@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "vt/gp/Rect.h"
@@ -83,6 +84,17 @@ public:
     // Cuts rect to the clip rectangle. A reversed rect is put in order, cut and reversed again. dx and dy
     // (when given) receive minus the columns and rows cut at the left and top. False when nothing remains.
     bool clipRect(GP::Rect& rect, std::int32_t* dx, std::int32_t* dy) const;
+
+    // Compositing with this picture as the target (PictureCombiner): a frame at (x, y), or stretched over
+    // rect as a nine-slice, blended by alpha or copied.
+    void blendPicture(std::int32_t x, std::int32_t y, const Picture& source, std::int32_t frameIndex,
+                      const std::optional<GP::Rect>& sourceRect = std::nullopt);
+    void copyPicture(std::int32_t x, std::int32_t y, const Picture& source, std::int32_t frameIndex,
+                     const std::optional<GP::Rect>& sourceRect = std::nullopt);
+    void blendPictureNineSlice(const GP::Rect& rect, const Picture& source, std::int32_t frameIndex,
+                               const std::optional<GP::Rect>& clip = std::nullopt);
+    void copyPictureNineSlice(const GP::Rect& rect, const Picture& source, std::int32_t frameIndex,
+                              const std::optional<GP::Rect>& clip = std::nullopt);
 
 protected:
     std::ptrdiff_t pixelIndex(std::int32_t x, std::int32_t y) const
