@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/CompositeKernels.h"
+#include "common/PictureGeometry.h"
 #include "vt/uia/Picture.h"
 #include "vt/uia/PictureClipScope.h"
 
@@ -11,26 +12,11 @@ namespace VT::UIA {
 
 namespace {
 
-// Geometry runs in 64 bits: coordinates that come from a stylesheet or a caller near the limits of int
-// must neither wrap nor reach outside a picture.
-struct Area {
-    std::int64_t left, top, right, bottom;
-    bool empty() const { return left >= right || top >= bottom; }
-};
+using detail::Area;
+using detail::areaOf;
+using detail::intersection;
 
-Area areaOf(const GP::Rect& r) { return Area{r.left, r.top, r.right, r.bottom}; }
-
-Area intersection(const Area& a, const Area& b)
-{
-    return Area{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                std::min(a.bottom, b.bottom)};
-}
-
-// Where drawing into the target may go: the active clip, or the whole picture without one.
-Area targetLimit(const Picture& target)
-{
-    return areaOf(target.isClipActive() ? target.getClipRect() : target.getBounds());
-}
+Area targetLimit(const Picture& target) { return detail::drawingLimit(target); }
 
 std::int64_t floorMod(std::int64_t a, std::int64_t m)
 {
