@@ -77,7 +77,6 @@ const std::vector<Item> drumItems = {
 TEST_F(ContainerTest, WrittenInPartsReopenedAndReadBackByteForByte)
 {
     const std::string bytes = container({Region{drumItems}});
-    testing::keepAsFuzzSeed("three_parts", bytes);
     ASSERT_GT(bytes.size(), 2000u);
     ASSERT_LT(bytes.size(), 3000u);
     write("drums.pack", bytes, 1000);
@@ -87,6 +86,7 @@ TEST_F(ContainerTest, WrittenInPartsReopenedAndReadBackByteForByte)
     const std::size_t count = cf::headerBlockSize + 7 + cf::blockPartCountOffset;
     std::string expected = bytes;
     expected[count] = 3;
+    testing::keepAsFuzzSeed("three_parts", expected);
     const std::string parts =
         folder.contentOf("drums.pack") + folder.contentOf("drums.part1") + folder.contentOf("drums.part2");
     EXPECT_TRUE(parts == expected);
@@ -124,6 +124,16 @@ TEST_F(ContainerTest, WrittenInPartsReopenedAndReadBackByteForByte)
         EXPECT_EQ(read, item.data);
         EXPECT_EQ(stream.readU8(), 0u);  // nothing beyond the item
     }
+    // An item storage that locks holds its part files against other lockers.
+    FileContainerItemStorage locked;
+    ASSERT_TRUE(locked.open(Path(file + "<kick"), IStorage::modeRead, FileStorage::lockFailAtOnce));
+    EXPECT_TRUE(locked.isLocked());
+    FileStorage other;
+    EXPECT_FALSE(other.open(Path(file), IStorage::modeRead, FileStorage::lockFailAtOnce));
+    locked.open(Path(file + "<nothing"), IStorage::modeRead, FileStorage::lockFailAtOnce);
+    EXPECT_TRUE(other.open(Path(file), IStorage::modeRead, FileStorage::lockFailAtOnce));
+    other.close();
+
     // Without a subpath, a stream reads the container's own bytes.
     FileStream raw;
     ASSERT_TRUE(raw.open(Path(file)));
@@ -168,7 +178,13 @@ TEST_F(ContainerTest, ANestedContainerReadsThroughATwoLevelSubpath)
 
     // A plain item is no container: its second segment is not found, and nothing stays open.
     EXPECT_FALSE(c.openContentFromSubpath("<hat<snare"));
-    EXPECT_EQ(c.getLastError(), "Error: openContentFromSubpath failed (<hat<snare - error/name not found).");
+    // The walk over the plain item's bytes tells why.
+    EXPECT_EQ(
+        c.getLastError().rfind("Error: openContentFromSubpath failed (<hat<snare - error/name not found). "
+                               "Error: getAvailableTocsFromRange failed (stream read marker error)",
+                               0),
+        0u)
+        << c.getLastError();
     EXPECT_EQ(c.getInnermost(), &c);
     EXPECT_EQ(c.getSubpath(), "");
     EXPECT_EQ(getContentLength(c), 0);
@@ -332,8 +348,9 @@ TEST_F(ContainerTest, SubpathsNameItemsByNameOrId)
         const bool opened = c.openContentFromSubpath(k.subpath);
         EXPECT_EQ(opened, k.failure == nullptr) << c.getLastError();
         if (k.failure) {
-            EXPECT_EQ(c.getLastError(), std::string("Error: openContentFromSubpath failed (") + k.subpath +
-                                            " - " + k.failure + ").");
+            const std::string text =
+                std::string("Error: openContentFromSubpath failed (") + k.subpath + " - " + k.failure + ").";
+            EXPECT_EQ(c.getLastError().substr(0, text.size()), text);
             EXPECT_EQ(c.getInnermost(), &c);
         } else {
             EXPECT_EQ(c.getSubpath(), k.stored);
@@ -373,11 +390,42 @@ TEST_F(ContainerTest, OpeningSaysWhyItFails)
         }
         std::string expected = k.failure;
         expected.replace(expected.find("{}"), 2, f);
-        EXPECT_EQ(c.getLastError(), expected);
+        EXPECT_EQ(c.getLastError().substr(0, expected.size()), expected);
         EXPECT_FALSE(c.isOpen());
         EXPECT_EQ(c.getPartCount(), 0u);
     }
     EXPECT_FALSE(folder.has("missing.pack"));
+}
+
+TEST_F(ContainerTest, OpeningForWritingNeverOverwritesWhatIsThere)
+{
+    // Without a part-information block to rewrite, the first bytes belong to the file or to its
+    // first table of contents: recording the part count there would destroy them.
+    const std::string plain = "a file of the user's, not a container";
+    const std::string headerless = container({Region{drumItems}}, false);
+    folder.put("plain.pack", plain);
+    folder.put("bare.pack", headerless);
+    struct Case {
+        const char* name;
+        std::int64_t limit;
+        const char* failure;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"plain.pack", 1000, "Error: open failed - open part (new file: ", plain},
+        {"bare.pack", 1000, "Error: open failed - integrity check (existing file: ", headerless},
+        {"plain.pack", 0, "Error: open failed (part size 0, file: ", plain},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        FileContainerStorage c;
+        EXPECT_FALSE(c.open(Path(folder.file(k.name)), IStorage::modeReadWrite, false, k.limit));
+        EXPECT_EQ(c.getLastError().rfind(k.failure, 0), 0u) << c.getLastError();
+        if (k.limit > 0) {
+            EXPECT_NE(c.getLastError().find("no room for the part information"), std::string::npos);
+        }
+        EXPECT_TRUE(folder.contentOf(k.name) == k.content);
+    }
 }
 
 TEST_F(ContainerTest, PartFilesAreNamedAfterTheContainer)

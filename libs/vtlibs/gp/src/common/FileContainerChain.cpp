@@ -128,9 +128,9 @@ bool FileContainerStorage::walkChain(std::vector<TocEntry>& list, std::int64_t o
         entry.dataAreaSize = cf::loadU64(record + cf::tocDataSizeOffset);
         entry.recordKind = kind;
         std::uint64_t bytes = 0;
-        if (!regionBytes(entry.itemCount, size, entry.hasMapping, entry.dataAreaSize, bytes) ||
-            bytes > static_cast<std::uint64_t>(end - position))
-            return beyond(bytes > static_cast<std::uint64_t>(noLimit - position)
+        const bool fits = regionBytes(entry.itemCount, size, entry.hasMapping, entry.dataAreaSize, bytes);
+        if (!fits || bytes > static_cast<std::uint64_t>(end - position))
+            return beyond(!fits || bytes > static_cast<std::uint64_t>(noLimit - position)
                               ? std::numeric_limits<std::uint64_t>::max()
                               : static_cast<std::uint64_t>(position) + bytes);
         if (entry.hasMapping) {
@@ -179,10 +179,11 @@ bool FileContainerStorage::openContentFromSubpath(const std::string& subpath, st
 {
     deleteChain();
     m_subpath.clear();
+    m_lastError.clear();
     const auto failure = [&](std::string_view what) {
         deleteChain();
         m_subpath.clear();
-        return fail(fmt::format("Error: openContentFromSubpath failed ({} - {}).", subpath, what));
+        return failBecause(fmt::format("Error: openContentFromSubpath failed ({} - {}).", subpath, what));
     };
     FileContainerParser* level = this;
     std::string_view rest = subpath;

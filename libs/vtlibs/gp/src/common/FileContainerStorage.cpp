@@ -41,9 +41,17 @@ bool FileContainerStorage::fail(std::string description)
     return false;
 }
 
+bool FileContainerStorage::failBecause(std::string description)
+{
+    // The failure that led to this one, if any happened since the operation began, tells why.
+    if (!m_lastError.empty())
+        description += " " + m_lastError;
+    return fail(std::move(description));
+}
+
 bool FileContainerStorage::failOpen(std::string description)
 {
-    fail(std::move(description));
+    failBecause(std::move(description));
     closeAll();
     return false;
 }
@@ -138,6 +146,7 @@ bool FileContainerStorage::listedPartsExist(std::uint32_t partCount)
 bool FileContainerStorage::open(const Path& path, std::int32_t mode, bool, std::int64_t partSizeLimit)
 {
     closeAll();
+    m_lastError.clear();
     const std::string& full = path.getFullPath();
     const std::string& subpath = path.getContainerSubpath();
     if (mode < modeRead || mode > modeReadWrite)

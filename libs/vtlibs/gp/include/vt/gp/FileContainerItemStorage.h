@@ -17,7 +17,7 @@ public:
     ~FileContainerItemStorage() override;
 
     // Opens the container the path names and the item its subpath selects; the container of an
-    // earlier open is closed first. `lock` is taken on every part file.
+    // earlier open is closed first. `lock` is taken on each part file as it is opened.
     bool open(const Path& path, std::int32_t mode, std::int32_t lock);
 
     FileContainerStorage* getContainer() const { return m_container.get(); }

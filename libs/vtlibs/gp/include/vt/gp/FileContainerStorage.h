@@ -78,7 +78,8 @@ public:
     const std::string& getSubpath() const { return m_subpath; }
     const FileType* getFileType() const { return m_fileType; }
     std::int32_t getCallerValue() const { return m_callerValue; }
-    // The description of the last failure; empty when none happened since the container was made.
+    // The description of the last failure, followed by those of the failures that caused it; empty
+    // when nothing failed since the last open or subpath resolution began.
     const std::string& getLastError() const { return m_lastError; }
 
 private:
@@ -86,6 +87,9 @@ private:
 
     // Records the description, puts the storage in error and answers false.
     bool fail(std::string description);
+    // The same, with the description of the failure that caused it appended.
+    bool failBecause(std::string description);
+    // The same, and the container is closed again.
     bool failOpen(std::string description);
     // Every part the container lists must be there: a hostile count never becomes a list that size.
     bool listedPartsExist(std::uint32_t partCount);
