@@ -469,6 +469,13 @@ TEST_F(ContainerTest, ContainerPathsAskTheItemAndTheFileStorageTheFile)
     folder.put("notes", "plain text");
     const std::string file = folder.file("p.pack");
 
+    // The file storage opens the container file itself and takes its size from it, not the item's.
+    FileStorage raw;
+    ASSERT_TRUE(raw.open(Path(file + "<kick"), IStorage::modeRead, FileStorage::lockNone));
+    EXPECT_EQ(raw.getSize(), static_cast<std::int64_t>(bytes.size()));
+    raw.flush();
+    EXPECT_EQ(raw.getSize(), static_cast<std::int64_t>(bytes.size()));
+
     struct Case {
         std::string path;
         bool exists;
