@@ -1,6 +1,8 @@
 # One library = one folder:
 #   include/   public headers
-#   src/       sources; portable code under src/common, Linux code under src/linux (any depth)
+#   src/       sources (any depth): portable code under src/common; code for one platform or backend under
+#              a folder named for it: src/osimpl for a maker's library's side of the platform (written
+#              on libs/os only), src/libusb or src/sim for a backend of libs/os, src/x86 for one processor
 #   tests/     *_test.cpp, each its own GoogleTest executable and ctest entry;
 #              tests/support/*.cpp is a helper library linked into each of them
 #   fuzz/      *_fuzz.cpp (LLVMFuzzerTestOneInput); fuzz/corpus/<name>/ holds its seeds and regression inputs

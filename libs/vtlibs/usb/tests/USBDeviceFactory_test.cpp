@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "linux/USBDeviceFactoryOSImpl.h"
+#include "osimpl/USBDeviceFactoryOSImpl.h"
 #include "os/msg/Loop.h"
 #include "support/SimulatedDevice.h"
 #include "vt/gp/DeviceNotification.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "linux/USBDeviceOSImpl.h"
+#include "osimpl/USBDeviceOSImpl.h"
 #include "os/core/Error.h"
 #include "vt/usb/DriverRequests.h"
 

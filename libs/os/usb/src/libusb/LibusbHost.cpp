@@ -21,7 +21,7 @@
 
 #include "common/Descriptors.h"
 #include "common/HostFactories.h"
-#include "linux/LibusbErrors.h"
+#include "libusb/LibusbErrors.h"
 #include "os/usb/PlaceholderFirmware.h"
 #include "os/usb/UsbHost.h"
 
