@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "common/DeviceChangeSource.h"
 #include "common/DeviceNotificationState.h"
 #include "common/init_gp.h"
 #include "os/core/Thread.h"
@@ -17,6 +17,7 @@
 #include "os/msg/Window.h"
 #include "vt/gp/Alert.h"
 #include "vt/gp/CompanyName.h"
+#include "vt/gp/DeviceChangeSource.h"
 #include "vt/gp/DeviceNotification.h"
 #include "vt/gp/FileType.h"
 #include "vt/gp/Init.h"
@@ -28,9 +29,9 @@ namespace {
 constexpr std::uint32_t kCode = makeApplicationCode("PQ73");
 
 // A source of device changes that never fires.
-class QuietSource final : public detail::DeviceChangeSource {
+class QuietSource final : public DeviceChangeSource {
 public:
-    int subscribe(detail::DeviceInterfaceSink) override { return 1; }
+    int subscribe(DeviceInterfaceSink) override { return 1; }
     void unsubscribe(int) override {}
 };
 QuietSource gQuiet;
@@ -77,12 +78,12 @@ protected:
     void SetUp() override
     {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        detail::setDeviceChangeSource(&gQuiet);
+        setDeviceChangeSource(&gQuiet);
     }
     void TearDown() override
     {
         shutdown();
-        detail::setDeviceChangeSource(nullptr);
+        setDeviceChangeSource(nullptr);
     }
 };
 
@@ -205,6 +206,24 @@ TEST_F(Foundation, AFailedStartLeavesTheLibraryAsIfNeverStarted)
     EXPECT_TRUE(tlsSlotAllocated());
     EXPECT_NE(libraryCriticalSection(), nullptr);
     EXPECT_EQ(os::msg::oleInitCount(), ole + 1);
+}
+
+TEST_F(Foundation, ADeviceChangeSourceThatCannotBeReachedFailsTheStart)
+{
+    struct Unreachable final : DeviceChangeSource {
+        int subscribe(DeviceInterfaceSink) override
+        {
+            throw std::runtime_error("no source of device changes");
+        }
+        void unsubscribe(int) override { ADD_FAILURE() << "nothing was subscribed"; }
+    } unreachable;
+    setDeviceChangeSource(&unreachable);
+    EXPECT_FALSE(init(kCode, "PQ73", apiVersion, buildVersion));
+    EXPECT_FALSE(isInitialised());
+    EXPECT_FALSE(deviceNotificationsActive());
+    EXPECT_FALSE(detail::notificationWindow());
+    setDeviceChangeSource(&gQuiet);
+    EXPECT_TRUE(init(kCode, "PQ73", apiVersion, buildVersion));
 }
 
 // Thread-local slots handed out by a stand-in, so that slot 0 can be seen.

@@ -1,9 +1,9 @@
 #include "vt/gp/VolumeInfo.h"
 
-#include "common/DeviceChangeSource.h"
 #include "common/DeviceNotificationState.h"
 #include "os/msg/DeviceChange.h"
 #include "os/msg/Window.h"
+#include "vt/gp/DeviceChangeSource.h"
 #include "vt/gp/DeviceNotification.h"
 #include "vt/gp/Path.h"
 #include "vt/gp/Trace.h"
@@ -223,9 +223,9 @@ TEST_F(Volumes, LookupsRunWhileTheTableChanges)
 }
 
 // A device-interface source with nothing to report.
-class QuietDevices final : public detail::DeviceChangeSource {
+class QuietDevices final : public DeviceChangeSource {
 public:
-    int subscribe(detail::DeviceInterfaceSink) override { return 1; }
+    int subscribe(DeviceInterfaceSink) override { return 1; }
     void unsubscribe(int) override {}
 };
 
@@ -242,7 +242,7 @@ void broadcastVolume(bool removed, std::uint32_t unitMask)
 TEST_F(Volumes, FollowsTheVolumeBroadcastsOfTheNotificationWindow)
 {
     QuietDevices devices;
-    detail::setDeviceChangeSource(&devices);
+    setDeviceChangeSource(&devices);
     ASSERT_TRUE(startDeviceNotifications());
     const std::size_t listenersBefore = detail::notificationListenerCount();
 
@@ -261,7 +261,7 @@ TEST_F(Volumes, FollowsTheVolumeBroadcastsOfTheNotificationWindow)
     VolumeInfo::shutdown();
     EXPECT_EQ(detail::notificationListenerCount(), listenersBefore);
     stopDeviceNotifications();
-    detail::setDeviceChangeSource(nullptr);
+    setDeviceChangeSource(nullptr);
 }
 
 TEST(SystemDrives, LinuxListsNoDriveLetters)

@@ -5,11 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "osimpl/USBDeviceFactoryOSImpl.h"
 #include "os/msg/Loop.h"
+#include "osimpl/USBDeviceFactoryOSImpl.h"
 #include "support/SimulatedDevice.h"
 #include "vt/gp/DeviceNotification.h"
 #include "vt/usb/DeviceTable.h"
+#include "vt/usb/USBDeviceChangeSource.h"
 
 namespace VT::VHL2 {
 namespace {
@@ -246,6 +247,7 @@ template <typename Done> bool pumpUntil(SimulatedDevice& sim, Done done)
 TEST(USBDeviceFactory, ListeningFollowsUnplugAndPlugUntilStopOrDestruction)
 {
     SimulatedDevice sim;
+    VT::GP::setDeviceChangeSource(&usbDeviceChangeSource());
     ASSERT_TRUE(VT::GP::startDeviceNotifications());
     {
         USBDeviceFactory factory;
@@ -278,6 +280,7 @@ TEST(USBDeviceFactory, ListeningFollowsUnplugAndPlugUntilStopOrDestruction)
     sim.bus.unplug();
     pumpUntil(sim, [] { return false; });
     VT::GP::stopDeviceNotifications();
+    VT::GP::setDeviceChangeSource(nullptr);
 }
 
 }  // namespace

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "common/DeviceChangeSource.h"
 #include "common/DeviceNotificationState.h"
 #include "os/msg/Loop.h"
 #include "os/msg/Window.h"
+#include "vt/gp/DeviceChangeSource.h"
 #include "vt/gp/Init.h"
 
 namespace VT::GP {
@@ -24,8 +24,13 @@ namespace {
 
 // Posted to the window when the source has queued changes for it; private to its class.
 constexpr std::uint32_t kChangesQueued = os::msg::wm::app;
-// The subscription when the source could not be reached.
-constexpr int kNoSource = -1;
+
+// The source until the program hands one in: subscribes, and has nothing to report.
+class QuietSource final : public DeviceChangeSource {
+public:
+    int subscribe(DeviceInterfaceSink) override { return 1; }
+    void unsubscribe(int) override {}
+};
 
 // Changes handed over by the source's thread, waiting for the UI thread. Shared with the sink, so
 // a sink that runs late finds it closed rather than gone.
@@ -51,7 +56,11 @@ struct NotificationState {
 NotificationState gState;
 DeviceChangeSource* gSource = nullptr;
 
-DeviceChangeSource& source() { return gSource ? *gSource : systemDeviceChangeSource(); }
+DeviceChangeSource& source()
+{
+    static QuietSource quiet;
+    return gSource ? *gSource : quiet;
+}
 
 // Serves every listener once, by index, under the list's mutex. A listener that removes itself
 // (or one before it) leaves the index where it is, so the listener that moved into its place is
@@ -159,7 +168,7 @@ std::string notificationTitle(std::uint32_t code)
 
 void undo()
 {
-    if (gState.subscription != 0 && gState.subscription != kNoSource) {
+    if (gState.subscription != 0) {
         gState.subscribedTo->unsubscribe(gState.subscription);
     }
     gState.subscription = 0;
@@ -181,8 +190,6 @@ void undo()
 }
 
 }  // namespace
-
-void setDeviceChangeSource(DeviceChangeSource* s) { gSource = s; }
 
 std::string notificationClassName()
 {
@@ -241,16 +248,18 @@ bool makeNotificationWindow()
         gState.subscribedTo = &source();
         gState.subscription = gState.subscribedTo->subscribe(std::move(sink));
     } catch (...) {
-        // A source that cannot even be reached is one with nothing to report: the window stands
-        // and never fires.
-        gState.subscription = kNoSource;
-        return true;
+        // A registration that cannot be made fails the start like a refused one: a notifier that
+        // started without it would never deliver anything.
+        gState.subscription = 0;
+        return false;
     }
     return gState.subscription != 0;
 }
 
 }  // namespace
 }  // namespace detail
+
+void setDeviceChangeSource(DeviceChangeSource* s) { detail::gSource = s; }
 
 bool createNotificationWindow()
 {
