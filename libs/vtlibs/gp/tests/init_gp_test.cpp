@@ -231,20 +231,20 @@ struct FakeTls {
     static inline int nextKey = 0;
     static inline bool exhausted = false;
     static inline int creates = 0;
-    static inline std::vector<pthread_key_t> deleted;
-    static int create(pthread_key_t* key)
+    static inline std::vector<std::uint32_t> deleted;
+    static bool alloc(std::uint32_t& slot)
     {
         ++creates;
         if (exhausted) {
-            return EAGAIN;
+            return false;
         }
-        *key = static_cast<pthread_key_t>(nextKey);
-        return 0;
+        slot = static_cast<std::uint32_t>(nextKey);
+        return true;
     }
-    static int destroy(pthread_key_t key)
+    static bool free(std::uint32_t slot)
     {
-        deleted.push_back(key);
-        return 0;
+        deleted.push_back(slot);
+        return true;
     }
 };
 
@@ -263,7 +263,7 @@ protected:
         freeTlsSlot();
         detail::setTlsOps(nullptr);
     }
-    detail::TlsOps ops_{&FakeTls::create, &FakeTls::destroy};
+    detail::TlsOps ops_{&FakeTls::alloc, &FakeTls::free};
 };
 
 TEST_F(TlsSlot, SlotZeroIsFreedBecauseItWasAllocated)
@@ -274,7 +274,7 @@ TEST_F(TlsSlot, SlotZeroIsFreedBecauseItWasAllocated)
     EXPECT_TRUE(tlsSlotAllocated());
     EXPECT_EQ(tlsSlot(), 0u);
     freeTlsSlot();
-    EXPECT_EQ(FakeTls::deleted, std::vector<pthread_key_t>{0});
+    EXPECT_EQ(FakeTls::deleted, std::vector<std::uint32_t>{0});
     EXPECT_FALSE(tlsSlotAllocated());
     freeTlsSlot();
     EXPECT_EQ(FakeTls::deleted.size(), 1u);

@@ -1,7 +1,7 @@
 #include "vt/gp/Path.h"
 
 #include "PathContainer.h"
-#include "PathSystem.h"
+#include "os/core/FileSystem.h"
 #include "os/sys/UserFolders.h"
 #include "vt/gp/FileType.h"
 #include "vt/gp/Utf.h"
@@ -280,7 +280,7 @@ bool Path::exists() const
         if (!VolumeInfo::findVolume(*this, entry))
             return false;
     }
-    if (!isFileSystemPath() || !pathsystem::entryExists(fullPath_))
+    if (!isFileSystemPath() || !os::pathExists(fullPath_))
         return false;
     if (kind_ == kindFile && !subpath_.empty())
         return pathcontainer::itemExists(*this);
@@ -303,13 +303,13 @@ bool Path::folderExists() const
         if (!VolumeInfo::findVolume(*this, entry))
             return false;
     }
-    return isFileSystemPath() && pathsystem::isDirectory(f);
+    return isFileSystemPath() && os::folderExists(f);
 }
 
 bool Path::setToCurrentDirectory()
 {
     clear();
-    const std::optional<std::string> dir = pathsystem::currentDirectory();
+    const std::optional<std::string> dir = os::currentFolder();
     if (!dir || dir->empty() || toUtf16(*dir).size() >= 1024)
         return false;
     return setFolder(*dir, true);
@@ -321,7 +321,7 @@ std::int64_t getFileSize(const Path& path)
         return 0;
     if (path.getKind() == Path::kindFile && !path.getContainerSubpath().empty())
         return pathcontainer::itemSize(path);
-    return pathsystem::regularFileSize(path.getFullPath()).value_or(0);
+    return os::regularFileSize(path.getFullPath()).value_or(0);
 }
 
 bool getSpecialFolderPath(int folder, Path& out)
@@ -372,7 +372,7 @@ bool getSpecialFolderPath(int folder, Path& out)
 
 const boost::filesystem::path& getModulePath()
 {
-    static const boost::filesystem::path module(pathsystem::programFile());
+    static const boost::filesystem::path module(os::programFile());
     return module;
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "os/core/Thread.h"
+#include "os/core/ThreadSlot.h"
 #include "os/msg/Ole.h"
 #include "os/sys/SystemInfo.h"
 #include "vt/gp/Assertion.h"
@@ -37,11 +38,10 @@ std::atomic<std::uint32_t> gApplicationCode{0x3F3F3F3F};  // "????"
 std::mutex gLanguageMutex;
 char gLanguageCode[16] = {};
 
-int createKey(pthread_key_t* key) { return ::pthread_key_create(key, nullptr); }
-const detail::TlsOps kSystemTls{&createKey, &::pthread_key_delete};
+const detail::TlsOps kSystemTls{&os::allocThreadSlot, &os::freeThreadSlot};
 const detail::TlsOps* gTlsOps = &kSystemTls;
-// Every key number is valid, 0 included: whether a slot is held is the flag alone.
-pthread_key_t gTlsKey = 0;
+// Every slot number is valid, 0 included: whether a slot is held is the flag alone.
+std::uint32_t gTlsKey = 0;
 bool gTlsAllocated = false;
 
 std::atomic<bool> gElevated{false};
@@ -184,8 +184,8 @@ void allocTlsSlot()
     if (gTlsAllocated) {
         return;
     }
-    pthread_key_t key = 0;
-    if (gTlsOps->create(&key) == 0) {
+    std::uint32_t key = 0;
+    if (gTlsOps->alloc(key)) {
         gTlsKey = key;
         gTlsAllocated = true;
     } else {
@@ -196,7 +196,7 @@ void allocTlsSlot()
 void freeTlsSlot()
 {
     if (gTlsAllocated) {
-        gTlsOps->destroy(gTlsKey);
+        gTlsOps->free(gTlsKey);
     }
     gTlsKey = 0;
     gTlsAllocated = false;

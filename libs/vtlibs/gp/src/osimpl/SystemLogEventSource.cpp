@@ -1,17 +1,21 @@
 #include "vt/gp/Log.h"
 
-#include <string>
-#include <syslog.h>
+#include <cstdio>
+
+#include "os/core/EventLog.h"
 
 namespace VT::GP {
 namespace {
 
 class SystemLogEventSource final : public LogEventSource {
 public:
-    explicit SystemLogEventSource(const char* ident) { ::openlog(ident, LOG_PID, LOG_USER); }
+    explicit SystemLogEventSource(const char* ident) { os::openEventLog(ident ? ident : ""); }
     void reportError(std::uint32_t eventId, const char* text) override
     {
-        ::syslog(eventId == 0xC0000103u ? LOG_CRIT : LOG_ERR, "[%#x] %s", eventId, text);
+        char id[16];
+        std::snprintf(id, sizeof id, "[%#x] ", eventId);
+        os::reportEvent(eventId == 0xC0000103u ? os::EventSeverity::critical : os::EventSeverity::error,
+                        id + std::string(text ? text : ""));
     }
 };
 
@@ -19,9 +23,7 @@ public:
 
 LogEventSource& systemLogEventSource(const char* ident)
 {
-    // openlog keeps the pointer: the name must outlive the source, so it is held here.
-    static std::string name = ident ? ident : "";
-    static SystemLogEventSource source(name.c_str());
+    static SystemLogEventSource source(ident);
     return source;
 }
 
