@@ -1,11 +1,10 @@
-#include "common/Descriptors.h"
+#include "os/usb/Descriptors.h"
+
+#include "os/core/LittleEndian.h"
 
 namespace os::usb {
 namespace {
-std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at)
-{
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
+std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at) { return readLe16(&b[at]); }
 
 constexpr std::uint8_t kTypeDevice = 1;
 constexpr std::uint8_t kTypeConfig = 2;
@@ -14,12 +13,14 @@ constexpr std::uint8_t kTypeEndpoint = 5;
 constexpr std::uint8_t kTypeDfuFunctional = 0x21;
 }  // namespace
 
-std::optional<DeviceDescriptor> parseDeviceDescriptor(std::span<const std::uint8_t> b)
+std::optional<DeviceDescriptor> deviceDescriptorFields(std::span<const std::uint8_t> b)
 {
-    if (b.size() < 18 || b[0] < 18 || b[1] != kTypeDevice) {
+    if (b.size() < deviceDescriptorSize) {
         return std::nullopt;
     }
     DeviceDescriptor d;
+    d.bLength = b[0];
+    d.bDescriptorType = b[1];
     d.bcdUSB = le16(b, 2);
     d.bDeviceClass = b[4];
     d.bMaxPacketSize0 = b[7];
@@ -30,6 +31,15 @@ std::optional<DeviceDescriptor> parseDeviceDescriptor(std::span<const std::uint8
     d.iProduct = b[15];
     d.iSerialNumber = b[16];
     d.bNumConfigurations = b[17];
+    return d;
+}
+
+std::optional<DeviceDescriptor> parseDeviceDescriptor(std::span<const std::uint8_t> b)
+{
+    auto d = deviceDescriptorFields(b);
+    if (!d || d->bLength < deviceDescriptorSize || d->bDescriptorType != kTypeDevice) {
+        return std::nullopt;
+    }
     return d;
 }
 

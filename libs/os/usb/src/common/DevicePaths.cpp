@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/Descriptors.h"
+#include "os/usb/Descriptors.h"
 
 namespace os::usb {
 namespace {

@@ -19,9 +19,9 @@
 #include <set>
 #include <thread>
 
-#include "common/Descriptors.h"
 #include "common/HostFactories.h"
 #include "libusb/LibusbErrors.h"
+#include "os/usb/Descriptors.h"
 #include "os/usb/PlaceholderFirmware.h"
 #include "os/usb/UsbHost.h"
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/HostFactories.h"
+#include "os/core/LittleEndian.h"
 #include "sim/SimulatedTarget.h"
 
 namespace os::usb {
@@ -79,7 +80,7 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
             r.kind = changes[i].arrived ? WireRecord::Kind::arrival : WireRecord::Kind::removal;
             r.time = changes[i].at;
             if (auto d = changes[i].device.deviceDescriptor; d.size() >= 12) {
-                r.productId = static_cast<std::uint16_t>(d[10] | (d[11] << 8));
+                r.productId = readLe16(d.data() + 10);
             }
             log.push_back(std::move(r));
         }

@@ -1,6 +1,6 @@
 #include "sim/SimulatedTarget.h"
 
-#include "common/Descriptors.h"
+#include "os/usb/Descriptors.h"
 
 #include <algorithm>
 #include <array>

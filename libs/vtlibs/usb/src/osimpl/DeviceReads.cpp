@@ -1,9 +1,11 @@
 // Device descriptions read through the driver: device and string descriptors, HID attributes and
 // texts, and the interface class a filter names.
 #include <array>
+#include <span>
 
 #include "DriverRequest.h"
 #include "common/GuidText.h"
+#include "os/usb/Descriptors.h"
 #include "vt/usb/DescriptorParsing.h"
 #include "vt/usb/DevicePath.h"
 #include "vt/usb/DriverRequests.h"
@@ -48,20 +50,22 @@ bool readDeviceDescriptor(os::usb::DeviceFile* handle, USBDeviceInfo& info, bool
 {
     if (handle == nullptr)
         return false;
-    std::array<std::uint8_t, deviceDescriptorSize> reply{};
+    std::array<std::uint8_t, os::usb::deviceDescriptorSize> reply{};
     std::uint32_t count = 0;
-    DeviceDescriptorFields fields;
     if (getDescriptor(handle, USBDescriptorRequest::deviceType, 0, reply.data(),
-                      static_cast<std::uint32_t>(reply.size()), count) != 0 ||
-        !parseDeviceDescriptor(reply.data(), count, fields))
+                      static_cast<std::uint32_t>(reply.size()), count) != 0)
         return false;
-    info.vendorId = fields.idVendor;
-    info.productId = fields.idProduct;
-    info.bcdDevice = fields.bcdDevice;
+    // Eighteen bytes are a device descriptor, whatever their first two say.
+    const auto fields = os::usb::deviceDescriptorFields(std::span(reply.data(), count));
+    if (!fields)
+        return false;
+    info.vendorId = fields->idVendor;
+    info.productId = fields->idProduct;
+    info.bcdDevice = fields->bcdDevice;
     if (withStrings) {
-        info.product = stringOrEmpty(handle, fields.iProduct);
-        info.manufacturer = stringOrEmpty(handle, fields.iManufacturer);
-        info.serialNumber = stringOrEmpty(handle, fields.iSerialNumber);
+        info.product = stringOrEmpty(handle, fields->iProduct);
+        info.manufacturer = stringOrEmpty(handle, fields->iManufacturer);
+        info.serialNumber = stringOrEmpty(handle, fields->iSerialNumber);
     }
     return true;
 }

@@ -37,14 +37,13 @@ bool USBDevice::OSImpl::readDriverInfo(std::uint32_t& word)
         word = driverWord_;
         return true;
     }
-    std::array<std::uint8_t, 12> reply{};
+    std::array<std::uint8_t, USBDriverInfo::size> reply{};
     std::uint32_t count = 0;
     if (detail::sendStandaloneRequest(handle_, IOCTL_USBDEV_GET_DRIVER_INFO, nullptr, 0, reply.data(),
                                       static_cast<std::uint32_t>(reply.size()), &count) != 0 ||
         count < reply.size())
         return false;
-    driverWord_ = (static_cast<std::uint32_t>(reply[2]) << 24) |
-                  (static_cast<std::uint32_t>(reply[3]) << 16) | (static_cast<std::uint32_t>(reply[4]) << 8);
+    driverWord_ = USBDriverInfo::parse(reply).word();
     word = driverWord_;
     return true;
 }
