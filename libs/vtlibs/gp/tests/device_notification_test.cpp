@@ -107,7 +107,7 @@ public:
 
 msg::LResult sendChange(msg::WParam event, const void* record)
 {
-    return msg::sendMessage(detail::notificationWindow(), msg::wm::deviceChange, event,
+    return msg::sendMessage(DETAIL::notificationWindow(), msg::wm::deviceChange, event,
                             reinterpret_cast<msg::LParam>(record));
 }
 
@@ -144,7 +144,7 @@ protected:
     void TearDown() override
     {
         for (auto* l : {&a_, &b_, &c_}) {
-            while (detail::notificationListenerCount() > 0 && remove(l)) {
+            while (DETAIL::notificationListenerCount() > 0 && remove(l)) {
             }
         }
         stopDeviceNotifications();
@@ -153,9 +153,9 @@ protected:
     }
     static bool remove(Listener* l)
     {
-        const auto before = detail::notificationListenerCount();
+        const auto before = DETAIL::notificationListenerCount();
         removeDeviceNotificationListener(l);
-        return detail::notificationListenerCount() < before;
+        return DETAIL::notificationListenerCount() < before;
     }
 
     FakeSource source_;
@@ -165,7 +165,7 @@ protected:
 TEST_F(DeviceNotifications, StartingTwiceMakesOneWindowNamedAfterTheApplicationCode)
 {
     ASSERT_TRUE(startDeviceNotifications());
-    const msg::WindowHandle window = detail::notificationWindow();
+    const msg::WindowHandle window = DETAIL::notificationWindow();
     ASSERT_TRUE(window);
     EXPECT_TRUE(deviceNotificationsActive());
     EXPECT_EQ(msg::windowTitle(window), "VT-PQ73-DeviceNotificationWindow");
@@ -175,7 +175,7 @@ TEST_F(DeviceNotifications, StartingTwiceMakesOneWindowNamedAfterTheApplicationC
     EXPECT_FALSE(msg::parentWindow(window)) << "a top-level window";
 
     ASSERT_TRUE(startDeviceNotifications());
-    EXPECT_EQ(detail::notificationWindow(), window);
+    EXPECT_EQ(DETAIL::notificationWindow(), window);
     EXPECT_EQ(source_.subscribes, 1);
 
     stopDeviceNotifications();
@@ -183,7 +183,7 @@ TEST_F(DeviceNotifications, StartingTwiceMakesOneWindowNamedAfterTheApplicationC
     EXPECT_FALSE(msg::isWindow(window));
     EXPECT_EQ(source_.unsubscribes, 1);
     // The class went with it.
-    const std::string name = detail::notificationClassName();
+    const std::string name = DETAIL::notificationClassName();
     ASSERT_NE(msg::registerClass(msg::WindowClass{name, &notificationWindowProc, nullptr}), 0);
     msg::unregisterClass(name);
 }
@@ -199,7 +199,7 @@ TEST_F(DeviceNotifications, TitleShowsControlBytesOfTheCodeAsQuestionMarks)
                           Case{0x00000041, "VT-???A-DeviceNotificationWindow"}}) {
         setApplicationCode(c.code);
         ASSERT_TRUE(startDeviceNotifications());
-        EXPECT_EQ(msg::windowTitle(detail::notificationWindow()), c.title);
+        EXPECT_EQ(msg::windowTitle(DETAIL::notificationWindow()), c.title);
         stopDeviceNotifications();
     }
 }
@@ -207,13 +207,13 @@ TEST_F(DeviceNotifications, TitleShowsControlBytesOfTheCodeAsQuestionMarks)
 TEST_F(DeviceNotifications, ListenersJoinOnlyWhileActiveButLeaveAnyTime)
 {
     addDeviceNotificationListener(&a_);
-    EXPECT_EQ(detail::notificationListenerCount(), 0u);
+    EXPECT_EQ(DETAIL::notificationListenerCount(), 0u);
     ASSERT_TRUE(startDeviceNotifications());
     addDeviceNotificationListener(&a_);
     addDeviceNotificationListener(&b_);
     stopDeviceNotifications();
     addDeviceNotificationListener(&c_);
-    EXPECT_EQ(detail::notificationListenerCount(), 2u);
+    EXPECT_EQ(DETAIL::notificationListenerCount(), 2u);
 
     // a goes away while the notifier is stopped: it must not be called after the next start.
     removeDeviceNotificationListener(&a_);
@@ -234,7 +234,7 @@ TEST_F(DeviceNotifications, ListenerRegisteredTwiceIsCalledTwice)
     EXPECT_EQ(sendChange(dbt::deviceRemoveComplete, &r), 1);
     EXPECT_THAT(a_.log, ::testing::ElementsAre("pre:1", "on:1", "pre:1", "on:1"));
     removeDeviceNotificationListener(&a_);
-    EXPECT_EQ(detail::notificationListenerCount(), 1u) << "the first occurrence only";
+    EXPECT_EQ(DETAIL::notificationListenerCount(), 1u) << "the first occurrence only";
 }
 
 TEST_F(DeviceNotifications, AListenerRemovingItselfMissesItsSecondCallAndSkipsNoOther)
@@ -363,23 +363,23 @@ TEST_F(DeviceNotifications, ChangesAfterTheStopAreDropped)
 TEST_F(DeviceNotifications, AFailedStartUndoesWhatItMade)
 {
     // The window class cannot be registered.
-    const std::string name = detail::notificationClassName();
+    const std::string name = DETAIL::notificationClassName();
     ASSERT_NE(msg::registerClass(msg::WindowClass{name, &notificationWindowProc, nullptr}), 0);
     EXPECT_FALSE(startDeviceNotifications());
     EXPECT_FALSE(deviceNotificationsActive());
-    EXPECT_FALSE(detail::notificationWindow());
+    EXPECT_FALSE(DETAIL::notificationWindow());
     EXPECT_EQ(source_.subscribes, 0);
     ASSERT_TRUE(msg::unregisterClass(name)) << "the class that was there is left alone";
 
     // The subscription is refused: the window and the class go again.
     source_.refuse = true;
     EXPECT_FALSE(startDeviceNotifications());
-    EXPECT_FALSE(detail::notificationWindow());
+    EXPECT_FALSE(DETAIL::notificationWindow());
     EXPECT_EQ(source_.subscribes, 1);
     ASSERT_NE(msg::registerClass(msg::WindowClass{name, &notificationWindowProc, nullptr}), 0);
     msg::unregisterClass(name);
     addDeviceNotificationListener(&a_);
-    EXPECT_EQ(detail::notificationListenerCount(), 0u);
+    EXPECT_EQ(DETAIL::notificationListenerCount(), 0u);
 
     source_.refuse = false;
     EXPECT_TRUE(startDeviceNotifications());
@@ -388,11 +388,11 @@ TEST_F(DeviceNotifications, AFailedStartUndoesWhatItMade)
 TEST_F(DeviceNotifications, MakingTheWindowAgainLeavesTheLiveOneAlone)
 {
     ASSERT_TRUE(startDeviceNotifications());
-    const msg::WindowHandle window = detail::notificationWindow();
+    const msg::WindowHandle window = DETAIL::notificationWindow();
     addDeviceNotificationListener(&a_);
 
     EXPECT_TRUE(createNotificationWindow());
-    EXPECT_EQ(detail::notificationWindow(), window);
+    EXPECT_EQ(DETAIL::notificationWindow(), window);
     EXPECT_TRUE(msg::isWindow(window));
     EXPECT_EQ(source_.subscribes, 1);
     EXPECT_EQ(source_.unsubscribes, 0);
@@ -404,7 +404,7 @@ TEST_F(DeviceNotifications, MakingTheWindowAgainLeavesTheLiveOneAlone)
     stopDeviceNotifications();
     EXPECT_FALSE(msg::isWindow(window));
     ASSERT_TRUE(startDeviceNotifications());
-    EXPECT_TRUE(msg::isWindow(detail::notificationWindow()));
+    EXPECT_TRUE(msg::isWindow(DETAIL::notificationWindow()));
 }
 
 TEST_F(DeviceNotifications, TheStopLeavesTheSourceThatTheStartSubscribedTo)
@@ -427,14 +427,14 @@ TEST_F(DeviceNotifications, AnUnreachableSourceFailsTheStartAndLeavesNothing)
     source_.unreachable = true;
     EXPECT_FALSE(startDeviceNotifications());
     EXPECT_FALSE(deviceNotificationsActive());
-    EXPECT_FALSE(detail::notificationWindow());
+    EXPECT_FALSE(DETAIL::notificationWindow());
     addDeviceNotificationListener(&a_);
-    EXPECT_EQ(detail::notificationListenerCount(), 0u);
+    EXPECT_EQ(DETAIL::notificationListenerCount(), 0u);
     EXPECT_EQ(source_.unsubscribes, 0);
     // The class went with the window: a later start can make both again.
     source_.unreachable = false;
     ASSERT_TRUE(startDeviceNotifications());
-    EXPECT_TRUE(msg::isWindow(detail::notificationWindow()));
+    EXPECT_TRUE(msg::isWindow(DETAIL::notificationWindow()));
 }
 
 TEST(DeviceNotificationsWithoutSource, StartQuietlyUntilTheProgramHandsOneIn)

@@ -26,7 +26,7 @@ using namespace VT::GP;
 
 namespace {
 
-constexpr std::uint32_t kCode = makeApplicationCode("PQ73");
+constexpr std::uint32_t appCode = makeApplicationCode("PQ73");
 
 // A source of device changes that never fires.
 class QuietSource final : public DeviceChangeSource {
@@ -100,7 +100,7 @@ TEST_F(Foundation, VersionMismatchesEndTheProcessWithTheirLines)
         EXPECT_EXIT(
             {
                 setAlertHandler(&gEcho);
-                init(kCode, "PQ73", c.api, c.build);
+                init(appCode, "PQ73", c.api, c.build);
             },
             ::testing::ExitedWithCode(1), reported(c.line))
             << std::hex << c.api << " " << c.build;
@@ -119,8 +119,8 @@ TEST_F(Foundation, ASecondStartEndsTheProcess)
     EXPECT_EXIT(
         {
             setAlertHandler(&gEcho);
-            if (init(kCode, "PQ73", apiVersion, buildVersion)) {
-                init(kCode, "PQ73", apiVersion, buildVersion);
+            if (init(appCode, "PQ73", apiVersion, buildVersion)) {
+                init(appCode, "PQ73", apiVersion, buildVersion);
             }
         },
         ::testing::ExitedWithCode(1), reported(62));
@@ -130,14 +130,14 @@ TEST_F(Foundation, StartStartsEveryServiceAndShutdownUndoesThem)
 {
     const int ole = os::msg::oleInitCount();
     const int com = os::msg::comInitCount();
-    ASSERT_TRUE(init(kCode, "PQ73 UPDATER", apiVersion, buildVersion));
+    ASSERT_TRUE(init(appCode, "PQ73 UPDATER", apiVersion, buildVersion));
     EXPECT_TRUE(isInitialised());
-    EXPECT_EQ(applicationCode(), kCode);
+    EXPECT_EQ(applicationCode(), appCode);
     EXPECT_EQ(companyName(), "PQ73 UPDATER");
     EXPECT_TRUE(tlsSlotAllocated());
     EXPECT_TRUE(FileTypeRegistry::isRegistered());
     EXPECT_TRUE(deviceNotificationsActive());
-    EXPECT_EQ(os::msg::windowTitle(detail::notificationWindow()), "VT-PQ73-DeviceNotificationWindow");
+    EXPECT_EQ(os::msg::windowTitle(DETAIL::notificationWindow()), "VT-PQ73-DeviceNotificationWindow");
     EXPECT_EQ(mainThreadId(), os::currentThreadId());
     EXPECT_NE(libraryCriticalSection(), nullptr);
     EXPECT_EQ(isElevated(), ::geteuid() == 0);
@@ -173,11 +173,11 @@ TEST_F(Foundation, ShutdownOfANeverStartedLibraryDoesNothing)
 TEST_F(Foundation, CompanyNameIsKeptWhenNullAndCutAt255Bytes)
 {
     setCompanyName("Earlier");
-    ASSERT_TRUE(init(kCode, nullptr, apiVersion, buildVersion));
+    ASSERT_TRUE(init(appCode, nullptr, apiVersion, buildVersion));
     EXPECT_EQ(companyName(), "Earlier");
     shutdown();
     const std::string longName(300, 'n');
-    ASSERT_TRUE(init(kCode, longName.c_str(), apiVersion, buildVersion));
+    ASSERT_TRUE(init(appCode, longName.c_str(), apiVersion, buildVersion));
     EXPECT_EQ(companyName(), longName.substr(0, 255));
 }
 
@@ -186,10 +186,10 @@ TEST_F(Foundation, AFailedStartLeavesTheLibraryAsIfNeverStarted)
     const int ole = os::msg::oleInitCount();
     allocTlsSlot();  // as the module runner does before start-up
     // The notification window cannot be made: its class name is taken.
-    const std::string name = detail::notificationClassName();
+    const std::string name = DETAIL::notificationClassName();
     ASSERT_NE(os::msg::registerClass(os::msg::WindowClass{name, &notificationWindowProc, nullptr}), 0);
 
-    EXPECT_FALSE(init(kCode, "PQ73", apiVersion, buildVersion));
+    EXPECT_FALSE(init(appCode, "PQ73", apiVersion, buildVersion));
     EXPECT_FALSE(isInitialised());
     EXPECT_FALSE(tlsSlotAllocated());
     EXPECT_FALSE(FileTypeRegistry::isRegistered());
@@ -201,7 +201,7 @@ TEST_F(Foundation, AFailedStartLeavesTheLibraryAsIfNeverStarted)
 
     // Nothing is left half-released: a later start succeeds and stops cleanly.
     ASSERT_TRUE(os::msg::unregisterClass(name));
-    ASSERT_TRUE(init(kCode, "PQ73", apiVersion, buildVersion));
+    ASSERT_TRUE(init(appCode, "PQ73", apiVersion, buildVersion));
     EXPECT_TRUE(deviceNotificationsActive());
     EXPECT_TRUE(tlsSlotAllocated());
     EXPECT_NE(libraryCriticalSection(), nullptr);
@@ -218,12 +218,12 @@ TEST_F(Foundation, ADeviceChangeSourceThatCannotBeReachedFailsTheStart)
         void unsubscribe(int) override { ADD_FAILURE() << "nothing was subscribed"; }
     } unreachable;
     setDeviceChangeSource(&unreachable);
-    EXPECT_FALSE(init(kCode, "PQ73", apiVersion, buildVersion));
+    EXPECT_FALSE(init(appCode, "PQ73", apiVersion, buildVersion));
     EXPECT_FALSE(isInitialised());
     EXPECT_FALSE(deviceNotificationsActive());
-    EXPECT_FALSE(detail::notificationWindow());
+    EXPECT_FALSE(DETAIL::notificationWindow());
     setDeviceChangeSource(&gQuiet);
-    EXPECT_TRUE(init(kCode, "PQ73", apiVersion, buildVersion));
+    EXPECT_TRUE(init(appCode, "PQ73", apiVersion, buildVersion));
 }
 
 // Thread-local slots handed out by a stand-in, so that slot 0 can be seen.
@@ -256,14 +256,14 @@ protected:
         FakeTls::exhausted = false;
         FakeTls::creates = 0;
         FakeTls::deleted.clear();
-        detail::setTlsOps(&ops_);
+        DETAIL::setTlsOps(&ops_);
     }
     void TearDown() override
     {
         freeTlsSlot();
-        detail::setTlsOps(nullptr);
+        DETAIL::setTlsOps(nullptr);
     }
-    detail::TlsOps ops_{&FakeTls::alloc, &FakeTls::free};
+    DETAIL::TlsOps ops_{&FakeTls::alloc, &FakeTls::free};
 };
 
 TEST_F(TlsSlot, SlotZeroIsFreedBecauseItWasAllocated)
@@ -383,7 +383,7 @@ TEST_F(Foundation, PreferencesComeFromTheProviderWhichShutdownFlushesAndReleases
     EXPECT_FALSE(getPreference("Locale", "en", out, 2));
     EXPECT_EQ(out, "en");
 
-    ASSERT_TRUE(init(kCode, "PQ73", apiVersion, buildVersion));
+    ASSERT_TRUE(init(appCode, "PQ73", apiVersion, buildVersion));
     Provider::flushes = Provider::deletes = 0;
     setPreferencesProvider(new Provider);
     EXPECT_TRUE(getPreference("Locale", "en", out, 2));

@@ -234,7 +234,7 @@ void broadcastVolume(bool removed, std::uint32_t unitMask)
     os::msg::DeviceBroadcastVolume v{};
     v.header = {sizeof v, os::msg::dbt::devTypVolume, 0};
     v.unitMask = unitMask;
-    os::msg::sendMessage(detail::notificationWindow(), os::msg::wm::deviceChange,
+    os::msg::sendMessage(DETAIL::notificationWindow(), os::msg::wm::deviceChange,
                          removed ? os::msg::dbt::deviceRemoveComplete : os::msg::dbt::deviceArrival,
                          reinterpret_cast<os::msg::LParam>(&v));
 }
@@ -244,12 +244,12 @@ TEST_F(Volumes, FollowsTheVolumeBroadcastsOfTheNotificationWindow)
     QuietDevices devices;
     setDeviceChangeSource(&devices);
     ASSERT_TRUE(startDeviceNotifications());
-    const std::size_t listenersBefore = detail::notificationListenerCount();
+    const std::size_t listenersBefore = DETAIL::notificationListenerCount();
 
     drives.drives = {{'D', {DriveSource::typeCdrom, DriveSource::Medium::absent}},
                      {'E', {DriveSource::typeFixed}}};
     VolumeInfo::init();
-    EXPECT_EQ(detail::notificationListenerCount(), listenersBefore + 1);
+    EXPECT_EQ(DETAIL::notificationListenerCount(), listenersBefore + 1);
     EXPECT_EQ(table(), (Entries{{"E:", volumeKind::fixed}}));
 
     drives.set('D', {DriveSource::typeCdrom, DriveSource::Medium::present});
@@ -259,7 +259,7 @@ TEST_F(Volumes, FollowsTheVolumeBroadcastsOfTheNotificationWindow)
     EXPECT_TRUE(table().empty());
 
     VolumeInfo::shutdown();
-    EXPECT_EQ(detail::notificationListenerCount(), listenersBefore);
+    EXPECT_EQ(DETAIL::notificationListenerCount(), listenersBefore);
     stopDeviceNotifications();
     setDeviceChangeSource(nullptr);
 }

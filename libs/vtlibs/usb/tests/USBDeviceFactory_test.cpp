@@ -163,11 +163,11 @@ TEST(USBDeviceFactory, UnresolvableClassFailsTheScan)
 
 TEST(USBDeviceFactory, ProductFamilyRule)
 {
-    EXPECT_TRUE(detail::productAccepted(0x0A40, 0x0A40));
-    EXPECT_TRUE(detail::productAccepted(0x0A40, 0x0A41));
-    EXPECT_FALSE(detail::productAccepted(0x0A40, 0x0A42));
-    EXPECT_FALSE(detail::productAccepted(0x0A41, 0x0A40));
-    EXPECT_FALSE(detail::productAccepted(0x0B70, 0x0B72));
+    EXPECT_TRUE(DETAIL::productAccepted(0x0A40, 0x0A40));
+    EXPECT_TRUE(DETAIL::productAccepted(0x0A40, 0x0A41));
+    EXPECT_FALSE(DETAIL::productAccepted(0x0A40, 0x0A42));
+    EXPECT_FALSE(DETAIL::productAccepted(0x0A41, 0x0A40));
+    EXPECT_FALSE(DETAIL::productAccepted(0x0B70, 0x0B72));
 }
 
 // A change record as the notifier delivers it: the class at offset 12, the name from offset 28.

@@ -21,7 +21,7 @@
 
 namespace os::usb {
 namespace {
-constexpr std::uint32_t kHidQueryTimeoutMs = 500;
+constexpr std::uint32_t hidQueryTimeoutMs = 500;
 
 struct Request;
 
@@ -458,7 +458,7 @@ bool hidGetString(DeviceFile* file, HidString which, char16_t* buffer, std::uint
         if (lastError() != error::ioPending) {
             return false;
         }
-        if (waitForEvent(done, kHidQueryTimeoutMs) != waitObject0) {
+        if (waitForEvent(done, hidQueryTimeoutMs) != waitObject0) {
             cancelWhere(*file->state, false, &record);
         }
         if (!getOverlappedResult(file, &record, &n, false)) {

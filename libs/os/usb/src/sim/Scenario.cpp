@@ -6,7 +6,7 @@
 
 namespace os::usb {
 namespace {
-constexpr std::array<std::pair<std::string_view, RequestKind>, 14> kKinds{{
+constexpr std::array<std::pair<std::string_view, RequestKind>, 14> kindNames{{
     {"any", RequestKind::any},
     {"device-descriptor", RequestKind::deviceDescriptor},
     {"config-descriptor", RequestKind::configDescriptor},
@@ -92,7 +92,7 @@ bool parseSelector(std::string_view s, RequestSelector& sel)
     }
     const auto colon = s.find(':');
     const std::string_view name = s.substr(0, colon);
-    for (const auto& [text, kind] : kKinds) {
+    for (const auto& [text, kind] : kindNames) {
         if (text != name) {
             continue;
         }
@@ -249,7 +249,7 @@ bool parseItem(std::string_view key, Value value, Scenario& s)
 
 const char* toString(RequestKind kind)
 {
-    for (const auto& [text, k] : kKinds) {
+    for (const auto& [text, k] : kindNames) {
         if (k == kind) {
             return text.data();
         }

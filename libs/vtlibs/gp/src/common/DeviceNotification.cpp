@@ -19,11 +19,11 @@
 #include "vt/gp/Init.h"
 
 namespace VT::GP {
-namespace detail {
+namespace DETAIL {
 namespace {
 
 // Posted to the window when the source has queued changes for it; private to its class.
-constexpr std::uint32_t kChangesQueued = os::msg::wm::app;
+constexpr std::uint32_t changesQueued = os::msg::wm::app;
 
 // The source until the program hands one in: subscribes, and has nothing to report.
 class QuietSource final : public DeviceChangeSource {
@@ -204,11 +204,11 @@ std::size_t notificationListenerCount()
     return gState.listeners.size();
 }
 
-}  // namespace detail
+}  // namespace DETAIL
 
-using detail::gState;
+using DETAIL::gState;
 
-namespace detail {
+namespace DETAIL {
 namespace {
 
 // Whatever fails here, thrown or answered, leaves nothing behind.
@@ -241,7 +241,7 @@ bool makeNotificationWindow()
             inbox->changes.push_back(change);
         }
         if (first) {
-            os::msg::postMessage(inbox->window, kChangesQueued, 0, 0);
+            os::msg::postMessage(inbox->window, changesQueued, 0, 0);
         }
     };
     try {
@@ -257,9 +257,9 @@ bool makeNotificationWindow()
 }
 
 }  // namespace
-}  // namespace detail
+}  // namespace DETAIL
 
-void setDeviceChangeSource(DeviceChangeSource* s) { detail::gSource = s; }
+void setDeviceChangeSource(DeviceChangeSource* s) { DETAIL::gSource = s; }
 
 bool createNotificationWindow()
 {
@@ -269,14 +269,14 @@ bool createNotificationWindow()
         return true;
     }
     try {
-        if (detail::makeNotificationWindow()) {
+        if (DETAIL::makeNotificationWindow()) {
             return true;
         }
     } catch (...) {
-        detail::undo();
+        DETAIL::undo();
         throw;
     }
-    detail::undo();
+    DETAIL::undo();
     return false;
 }
 
@@ -296,7 +296,7 @@ void stopDeviceNotifications()
     if (!gState.active) {
         return;
     }
-    detail::undo();
+    DETAIL::undo();
     gState.active = false;
 }
 
@@ -326,8 +326,8 @@ os::msg::LResult notificationWindowProc(os::msg::WindowHandle window, std::uint3
                                         os::msg::WParam wParam, os::msg::LParam lParam)
 {
     namespace dbt = os::msg::dbt;
-    if (message == detail::kChangesQueued) {
-        detail::deliverQueued(window);
+    if (message == DETAIL::changesQueued) {
+        DETAIL::deliverQueued(window);
         return 0;
     }
     if (message == os::msg::wm::deviceChange &&
@@ -336,14 +336,14 @@ os::msg::LResult notificationWindowProc(os::msg::WindowHandle window, std::uint3
         const auto* header = reinterpret_cast<const os::msg::DeviceBroadcastHeader*>(lParam);
         switch (header->deviceType) {
         case dbt::devTypVolume:
-            detail::deliverVolumes(removed, *reinterpret_cast<const os::msg::DeviceBroadcastVolume*>(lParam));
+            DETAIL::deliverVolumes(removed, *reinterpret_cast<const os::msg::DeviceBroadcastVolume*>(lParam));
             break;
         case dbt::devTypDeviceInterface:
-            detail::deliverInterface(removed,
+            DETAIL::deliverInterface(removed,
                                      reinterpret_cast<const os::msg::DeviceBroadcastInterface*>(lParam));
             break;
         default:
-            detail::deliverOther(removed);
+            DETAIL::deliverOther(removed);
             break;
         }
     }

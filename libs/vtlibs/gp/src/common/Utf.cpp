@@ -282,7 +282,7 @@ std::size_t matchUtf8Prefix(const std::string& text, const std::string& prefix, 
     return static_cast<std::size_t>(tp - (t + start));
 }
 
-namespace detail {
+namespace DETAIL {
 
 void transformUtf8(std::string& text, std::size_t start, std::size_t length, CodePointMap map, void* context)
 {
@@ -319,5 +319,5 @@ void transformUtf8(std::string& text, std::size_t start, std::size_t length, Cod
     }
 }
 
-}  // namespace detail
+}  // namespace DETAIL
 }  // namespace VT::GP

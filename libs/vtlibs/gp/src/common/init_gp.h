@@ -2,7 +2,7 @@
 // Seams of the foundation's start-up that its tests use.
 #include <cstdint>
 
-namespace VT::GP::detail {
+namespace VT::GP::DETAIL {
 
 // How the thread-local slot is made and freed (os::allocThreadSlot and os::freeThreadSlot unless a
 // test says otherwise).
@@ -13,4 +13,4 @@ struct TlsOps {
 // Null restores the system's.
 void setTlsOps(const TlsOps* ops);
 
-}  // namespace VT::GP::detail
+}  // namespace VT::GP::DETAIL

@@ -20,7 +20,7 @@ std::uint32_t getDescriptor(os::usb::DeviceFile* handle, std::uint8_t type, std:
 {
     const auto request = USBDescriptorRequest{type, index}.pack();
     count = 0;
-    return detail::sendStandaloneRequest(handle, IOCTL_USBDEV_GET_DESCRIPTOR, request.data(),
+    return DETAIL::sendStandaloneRequest(handle, IOCTL_USBDEV_GET_DESCRIPTOR, request.data(),
                                          static_cast<std::uint32_t>(request.size()), reply, room, &count);
 }
 
@@ -154,18 +154,18 @@ bool resolveInterfaceGuid(const USBDeviceFilter& filter, os::usb::Guid& guid)
 {
     const std::string& text = filter.interfaceGuid;
     if (text == usbGuidPlaceholder)
-        return detail::parseGuidText("{A5DCBF10-6530-11D2-901F-00C04FB951ED}", guid);
+        return DETAIL::parseGuidText("{A5DCBF10-6530-11D2-901F-00C04FB951ED}", guid);
     if (text == hidGuidPlaceholder) {
         guid = hidClass();
         return true;
     }
     if (text == vtdfuGuidPlaceholder)
-        return detail::parseGuidText("{6E2B1F40-7C3D-4A95-B1E8-3D0C5A7F2B61}", guid);
+        return DETAIL::parseGuidText("{6E2B1F40-7C3D-4A95-B1E8-3D0C5A7F2B61}", guid);
     if (text == vtiapGuidPlaceholder)
-        return detail::parseGuidText("{2C84A7E3-5F1B-4D62-9A0E-7B13C6D4E058}", guid);
+        return DETAIL::parseGuidText("{2C84A7E3-5F1B-4D62-9A0E-7B13C6D4E058}", guid);
     if (text == vtbdGuidPlaceholder)
-        return detail::parseGuidText("{B05E3D92-1A47-4C8F-8E26-54F9A0C3D71B}", guid);
-    return detail::parseGuidText(text, guid);
+        return DETAIL::parseGuidText("{B05E3D92-1A47-4C8F-8E26-54F9A0C3D71B}", guid);
+    return DETAIL::parseGuidText(text, guid);
 }
 
 }  // namespace VT::VHL2
