@@ -5,13 +5,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "common/DeviceNotificationState.h"
 #include "common/init_gp.h"
+#include "os/core/Debugger.h"
 #include "os/core/Thread.h"
 #include "os/msg/Ole.h"
 #include "os/msg/Window.h"
@@ -21,6 +25,7 @@
 #include "vt/gp/DeviceNotification.h"
 #include "vt/gp/FileType.h"
 #include "vt/gp/Init.h"
+#include "vt/gp/PerThreadOverlapped.h"
 
 using namespace VT::GP;
 
@@ -224,6 +229,28 @@ TEST_F(Foundation, ADeviceChangeSourceThatCannotBeReachedFailsTheStart)
     EXPECT_FALSE(DETAIL::notificationWindow());
     setDeviceChangeSource(&gQuiet);
     EXPECT_TRUE(init(appCode, "PQ73", apiVersion, buildVersion));
+}
+
+TEST_F(Foundation, AShutDownUnderALiveOverlappedTableLeavesTheTableWorking)
+{
+    std::string said;
+    os::ScopedDebuggerStandIn debugger(
+        true, [](void* context, std::string_view text) { static_cast<std::string*>(context)->append(text); },
+        &said);
+    ASSERT_TRUE(init(appCode, "PQ73", apiVersion, buildVersion));
+    auto table = std::make_unique<PerThreadOverlapped>(PerThreadOverlapped::eventForSlotB);
+    PerThreadOverlapped::Entry* mine = table->get(os::currentThreadId());
+
+    shutdown();  // its writer lock lives in the internal pool: the program goes on
+    EXPECT_FALSE(isInitialised());
+    EXPECT_NE(said.find("internal pool: released with blocks still in use"), std::string::npos) << said;
+    EXPECT_EQ(table->get(os::currentThreadId()), mine);
+    PerThreadOverlapped::Entry* theirs = nullptr;
+    std::thread other([&] { theirs = table->get(os::currentThreadId()); });  // takes the writer lock
+    other.join();
+    EXPECT_NE(theirs, nullptr);
+    EXPECT_NE(theirs, mine);
+    table.reset();
 }
 
 // Thread-local slots handed out by a stand-in, so that slot 0 can be seen.
