@@ -76,6 +76,8 @@ char Path::separatorFor(const std::string& text) { return isWindowsShaped(text) 
 
 bool Path::setPath(const std::string& text)
 {
+    // A new text names its own item, or none: an item of the text it replaces must not stay.
+    subpath_.clear();
     kind_ = kindNone;
     fullPath_ = text;
     return parse();
@@ -114,8 +116,8 @@ bool Path::setFileType(const FileType* type)
 
 bool Path::parse()
 {
-    // The subpath comes from the text alone: a text without one must not keep an earlier one.
-    subpath_.clear();
+    // A text without a subpath of its own keeps the path's subpath: a file path rebuilt from its
+    // parts still names the same item. Only kinds other than file lose it.
     volume_.clear();
     folder_.clear();
     name_.clear();
@@ -124,10 +126,12 @@ bool Path::parse()
 
     if (fullPath_.empty()) {
         kind_ = kindNone;
+        subpath_.clear();
         return true;
     }
     if (fullPath_.size() == 2 && isDriveShaped(fullPath_)) {
         kind_ = kindVolume;
+        subpath_.clear();
         volume_ = fullPath_;
         fileType_ = VT::GP::getFileType(fileTypeIndex::volume);
         return true;
