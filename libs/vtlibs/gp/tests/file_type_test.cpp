@@ -207,7 +207,7 @@ TEST_F(FileTypes, ReadersAndWritersOfRecordsShareTheMutex)
             bool whole = e.size() >= had.size() && e.size() >= lastCount &&
                          std::equal(had.begin(), had.end(), e.begin());
             for (std::size_t j = had.size(); whole && j < e.size(); ++j)
-                whole = e[j] == "w" + std::to_string(j - had.size());
+                whole = e[j] == std::string("w").append(std::to_string(j - had.size()));
             if (!whole)
                 broken.push_back(::testing::PrintToString(e));
             lastCount = e.size();
