@@ -204,6 +204,8 @@ Status initDispatch()
                                 DETAIL::parseLevelCap(std::getenv(DETAIL::levelCapVariable)));
 }
 
+std::int32_t getDispatchLevel() { return DETAIL::ensureDispatch(); }
+
 Status getCpuFeatures(CpuFeatures* mask)
 {
     DETAIL::ensureDispatch();

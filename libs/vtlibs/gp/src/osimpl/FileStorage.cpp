@@ -1,8 +1,15 @@
 #include "vt/gp/FileStorage.h"
 
+#include "common/PathContainer.h"
 #include "os/core/File.h"
 
 namespace VT::GP {
+namespace {
+
+// The size of the file itself: a container subpath must not open the container to ask its item.
+std::int64_t sizeOfFile(const Path& path) { return getFileSize(pathcontainer::containerFile(path)); }
+
+}  // namespace
 
 bool createFileIfMissing(const Path& path)
 {
@@ -92,7 +99,7 @@ bool FileStorage::open(const Path& pathToOpen, std::int32_t mode, std::int32_t l
     m_locked = lock != lockNone;
     m_direction = Direction::none;
     m_path = path;
-    m_cachedSize = getFileSize(path);
+    m_cachedSize = sizeOfFile(path);
     return true;
 }
 
@@ -194,7 +201,7 @@ void FileStorage::flush()
         return;
     }
     std::fflush(m_stream);
-    m_cachedSize = getFileSize(m_path);
+    m_cachedSize = sizeOfFile(m_path);
 }
 
 std::int64_t FileStorage::getSize()
@@ -203,7 +210,7 @@ std::int64_t FileStorage::getSize()
         // Bytes still in the stream's buffer belong to the file's size.
         if (m_direction == Direction::writing)
             std::fflush(m_stream);
-        m_cachedSize = getFileSize(m_path);
+        m_cachedSize = sizeOfFile(m_path);
     }
     return m_cachedSize;
 }

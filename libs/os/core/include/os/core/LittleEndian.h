@@ -1,6 +1,6 @@
 #pragma once
 // Numbers stored least significant byte first, as USB descriptors, DFU replies and the drivers'
-// records hold them. The caller guarantees the bytes are there.
+// records and container files hold them. The caller guarantees the bytes are there.
 #include <cstdint>
 
 namespace os {
@@ -21,6 +21,11 @@ constexpr std::uint32_t readLe32(const std::uint8_t* p)
     return readLe24(p) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
+constexpr std::uint64_t readLe64(const std::uint8_t* p)
+{
+    return readLe32(p) | (static_cast<std::uint64_t>(readLe32(p + 4)) << 32);
+}
+
 constexpr void writeLe16(std::uint8_t* p, std::uint16_t v)
 {
     p[0] = static_cast<std::uint8_t>(v);
@@ -37,6 +42,12 @@ constexpr void writeLe32(std::uint8_t* p, std::uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+constexpr void writeLe64(std::uint8_t* p, std::uint64_t v)
+{
+    writeLe32(p, static_cast<std::uint32_t>(v));
+    writeLe32(p + 4, static_cast<std::uint32_t>(v >> 32));
 }
 
 }  // namespace os
