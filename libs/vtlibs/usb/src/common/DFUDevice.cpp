@@ -412,6 +412,10 @@ bool DFUDevice::reopenInDfuMode()
     if (record == nullptr)
         return false;
 
+    // Without a serial number only the port tells the device from another of the maker's already
+    // in update mode: the detached device held its port until it left, so an update-mode interface
+    // there now is the one it came back as.
+    const std::u16string port = !detachedPort_.empty() ? detachedPort_ : deviceInstanceOf(path());
     if (isOpen()) {
         close();
         os::Clock::current().sleepFor(std::chrono::milliseconds(reopenPauseMs));
@@ -422,10 +426,6 @@ bool DFUDevice::reopenInDfuMode()
 
     USBDeviceFactory factory;
     const std::string serial = description.serialNumber;
-    // Without a serial number only the port tells the device from another of the maker's already
-    // in update mode: the detached device held its port until it left, so an update-mode interface
-    // there now is the one it came back as.
-    const std::u16string port = !detachedPort_.empty() ? detachedPort_ : deviceInstanceOf(path());
     std::vector<std::u16string> onPort;
     factory.setCallbacks(
         [this, &serial, &port, &onPort](const USBDeviceOSHandle& handle, const USBDeviceFilter& filter) {
