@@ -213,7 +213,7 @@ std::string StyleParser2::importKey(const std::string& fileName) const
     return fileKey(path);
 }
 
-bool StyleParser2::readImport(const std::string& fileName)
+bool StyleParser2::readImport(const std::string& fileName, const GP::Path& from)
 {
     const GP::Path path(withSlashes(fileName));
     if (!path.isRelative())
@@ -226,7 +226,7 @@ bool StyleParser2::readImport(const std::string& fileName)
         return stream && processStream(*stream, fileName);
     }
     GP::Path resolved;
-    resolved.setPath(m_currentPath.getFolderPath(true) + path.getFullPath());
+    resolved.setPath(from.getFolderPath(true) + path.getFullPath());
     return processFile(resolved);
 }
 
@@ -252,7 +252,7 @@ void StyleParser2::importStyleSheet(std::int32_t line, const std::string& fileNa
     m_importedFiles.insert(key);
     m_currentPath.setPath(shown);
     ++m_depth;
-    const bool read = readImport(fileName);
+    const bool read = readImport(fileName, rememberedPath);
     --m_depth;
     m_currentPath = rememberedPath;
     m_encoding = rememberedEncoding;

@@ -17,6 +17,7 @@ Widget::~Widget()
             grandChild->attachToPane(nullptr);
         // Cut first, so that a focus the pane hands to the parent cannot land on this dying widget.
         child->m_parent = nullptr;
+        child->dropStyleCaches();
         if (child->m_pane) {
             child->visibilityChanged(false);
             child->m_pane->forgetWidget(child.get());
@@ -26,6 +27,7 @@ Widget::~Widget()
     }
     m_children.clear();
     m_zOrderedChildren.clear();
+    dropStyleCaches();
     if (m_pane)
         m_pane->forgetWidget(this);
     m_pane = nullptr;

@@ -104,7 +104,7 @@ public:
 private:
     struct GiveUp {};
     std::string importKey(const std::string& fileName) const;
-    bool readImport(const std::string& fileName);
+    bool readImport(const std::string& fileName, const GP::Path& from);
     // Runs a step of the load; at the top level a load given up answers false.
     template <class Step> bool atTopLevel(Step step);
     bool withinBudget(std::uint64_t size);
