@@ -31,22 +31,20 @@ std::string withReplacements(std::string_view text)
 
 namespace {
 
-std::int32_t advanceOf(DETAIL::FTRenderCache& face, std::uint32_t codePoint)
+// Without a face for the scale every code point advances 0, as it does without a glyph.
+std::int32_t advanceOf(DETAIL::FTRenderCache* face, std::uint32_t codePoint)
 {
-    const GlyphEntry* glyph = face.getGlyph(codePoint);
+    const GlyphEntry* glyph = face != nullptr ? face->getGlyph(codePoint) : nullptr;
     return glyph != nullptr ? glyph->roundedAdvance() : 0;
 }
 
 }  // namespace
 
-std::int32_t Font::getCharAdvance(std::uint32_t codePoint) const
-{
-    return m_current != nullptr ? advanceOf(*m_current, codePoint) : 0;
-}
+std::int32_t Font::getCharAdvance(std::uint32_t codePoint) const { return advanceOf(m_current, codePoint); }
 
 std::int32_t Font::getTextWidth(const char* text, std::ptrdiff_t length) const
 {
-    if (m_current == nullptr || text == nullptr)
+    if (text == nullptr)
         return 0;
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const unsigned char* end = DETAIL::textEnd(text, length);
@@ -55,7 +53,7 @@ std::int32_t Font::getTextWidth(const char* text, std::ptrdiff_t length) const
         const std::uint32_t c = DETAIL::decodeUtf8(p, end);
         if (c == 0 || c == '\n')
             break;
-        width += advanceOf(*m_current, c);
+        width += advanceOf(m_current, c);
     }
     return width;
 }
@@ -78,7 +76,7 @@ std::int32_t Font::getMaxLineWidth(const std::string& text) const
 
 std::int32_t Font::getAlignmentOffset(const char* text, std::uint32_t flags, std::int32_t width) const
 {
-    if ((flags & alignLeft) != 0 || m_current == nullptr || text == nullptr)
+    if ((flags & alignLeft) != 0 || text == nullptr)
         return 0;
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const unsigned char* end = DETAIL::textEnd(text, -1);
@@ -87,7 +85,7 @@ std::int32_t Font::getAlignmentOffset(const char* text, std::uint32_t flags, std
         const std::uint32_t c = DETAIL::decodeUtf8(p, end);
         if (c == '\n')
             break;
-        sum += advanceOf(*m_current, c);
+        sum += advanceOf(m_current, c);
         if (sum >= width)
             return 0;
     }
@@ -100,7 +98,7 @@ std::int32_t Font::getAlignmentOffset(const char* text, std::uint32_t flags, std
 
 std::size_t Font::getFittingLength(const char* text, std::int32_t width, std::int32_t mode) const
 {
-    if (width <= 0 || text == nullptr || m_current == nullptr)
+    if (width <= 0 || text == nullptr)
         return 0;
     const auto* begin = reinterpret_cast<const unsigned char*>(text);
     const unsigned char* end = DETAIL::textEnd(text, -1);
@@ -111,7 +109,7 @@ std::size_t Font::getFittingLength(const char* text, std::int32_t width, std::in
         const std::uint32_t c = DETAIL::decodeUtf8(p, end);
         if (c == '\n')
             return static_cast<std::size_t>(at - begin);
-        const std::int32_t after = before + advanceOf(*m_current, c);
+        const std::int32_t after = before + advanceOf(m_current, c);
         if (after <= width) {
             before = after;
             continue;

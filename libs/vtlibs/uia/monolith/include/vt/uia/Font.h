@@ -2,7 +2,7 @@
 // A TrueType font from the program's resources (type "TTFd") or from a stream, at a pixel size and
 // a drawing scale, that measures and draws UTF-8 text glyph after glyph (no shaping, no kerning).
 // Invalid UTF-8 is read as U+FFFD, one replacement for each broken sequence. A code point 0 or '\n'
-// ends a line. A font without a face for its current scale measures 0 and draws nothing.
+// ends a line. Without a face for its current scale every code point advances 0 and nothing is drawn.
 // Held by shared pointers; UI thread only.
 #include <cstddef>
 #include <cstdint>
