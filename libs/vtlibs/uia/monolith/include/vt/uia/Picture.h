@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "vt/gp/Rect.h"
@@ -83,6 +84,40 @@ public:
     // Cuts rect to the clip rectangle. A reversed rect is put in order, cut and reversed again. dx and dy
     // (when given) receive minus the columns and rows cut at the left and top. False when nothing remains.
     bool clipRect(GP::Rect& rect, std::int32_t* dx, std::int32_t* dy) const;
+
+    // Compositing with this picture as the target (PictureCombiner): a frame at (x, y), or stretched over
+    // rect as a nine-slice, blended by alpha or copied.
+    void blendPicture(std::int32_t x, std::int32_t y, const Picture& source, std::int32_t frameIndex,
+                      const std::optional<GP::Rect>& sourceRect = std::nullopt);
+    void copyPicture(std::int32_t x, std::int32_t y, const Picture& source, std::int32_t frameIndex,
+                     const std::optional<GP::Rect>& sourceRect = std::nullopt);
+    void blendPictureNineSlice(const GP::Rect& rect, const Picture& source, std::int32_t frameIndex,
+                               const std::optional<GP::Rect>& clip = std::nullopt);
+    void copyPictureNineSlice(const GP::Rect& rect, const Picture& source, std::int32_t frameIndex,
+                              const std::optional<GP::Rect>& clip = std::nullopt);
+
+    // Solid-colour drawing in drawing coordinates, colours 0xAARRGGBB with straight alpha: alpha 255
+    // replaces, the simple-blend flag mixes and leaves alpha 0, otherwise straight-alpha over. Rectangle and
+    // span operations stay inside the clip while one is active; per-pixel operations (lines, setPixelClipped)
+    // inside the clip or else the picture's bounds. Nothing is ever written outside the buffer.
+    void blendPixel(std::int32_t x, std::int32_t y, std::uint32_t colour);
+    void setPixelClipped(std::int32_t x, std::int32_t y, std::uint32_t colour);
+    void drawHorizontalLine(std::int32_t x, std::int32_t y, std::int32_t length, std::uint32_t colour);
+    void drawVerticalLine(std::int32_t x, std::int32_t y, std::int32_t length, std::uint32_t colour);
+    // From (x0, y0) to (x1, y1), the end point excluded.
+    void drawLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::uint32_t colour);
+    // Anti-aliased; a line with a coordinate that is not finite draws nothing.
+    void drawAntialiasedLine(float x0, float y0, float x1, float y1, std::uint32_t colour);
+    void drawRectangleFrame(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                            std::uint32_t colour);
+    void fillRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::uint32_t colour);
+    // Every pixel := value, ignoring origin and clip.
+    void fill(std::uint32_t value);
+    // Every pixel of rect (origin applied, no clip) := value.
+    void writeRect(const GP::Rect& rect, std::uint32_t value);
+    // Colour channels inverted, alpha kept.
+    void invertRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
+    void flipVertical();
 
 protected:
     std::ptrdiff_t pixelIndex(std::int32_t x, std::int32_t y) const
