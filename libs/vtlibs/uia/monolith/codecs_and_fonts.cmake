@@ -35,3 +35,7 @@ foreach(f IN LISTS _vt_uia_tests)
     target_compile_definitions(vt_uia_${name} PRIVATE VT_UIA_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   endif()
 endforeach()
+
+if(TARGET vt_uia_picture_loader_test)
+  vt_add_resources(vt_uia_picture_loader_test ENTRIES PICTURE two_by_two.png tests/data/two_by_two.png)
+endif()
