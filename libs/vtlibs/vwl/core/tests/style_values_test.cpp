@@ -176,10 +176,10 @@ TEST_F(ValuesTest, ABlockBuildsItsOwnCompositesFromItsComponents)
         << "from the less specific block";
     EXPECT_EQ(describe(*b->findStyleValue(n.textDisplacement)), "point 0,-4");
 
-    const UIA::Font* family = child("Label", "c")->getStyleFont(n.font, nullptr);
-    ASSERT_NE(family, nullptr);
-    EXPECT_EQ(family->getName(), "Sans");
-    EXPECT_EQ(family->getResourceId(), 0);
+    // A font by family name is looked for, but the framework knows no families: the rule holds none.
+    bool found = false;
+    EXPECT_EQ(child("Label", "c")->getStyleFont(n.font, nullptr, &found), nullptr);
+    EXPECT_TRUE(found);
     const UIA::Font* named = child("Label", "d")->getStyleFont(n.font, nullptr);
     ASSERT_NE(named, nullptr);
     EXPECT_EQ(named->getName(), "raldo.ttf");
