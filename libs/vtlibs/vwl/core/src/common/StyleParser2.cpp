@@ -220,9 +220,10 @@ bool StyleParser2::readImport(const std::string& fileName, const GP::Path& from)
         return processFile(path);
     ManagerContainer* container = m_owner ? m_owner->owner() : nullptr;
     if (m_imports || container) {
-        const std::shared_ptr<GP::Stream> stream = m_imports
-                                                       ? m_imports->open(normalizedName(fileName))
-                                                       : container->getResourceStream(fileName, 1, true);
+        // By the name in its one spelling, so that "./a.txt" finds the resource "a.txt" too.
+        const std::string name = normalizedName(fileName);
+        const std::shared_ptr<GP::Stream> stream =
+            m_imports ? m_imports->open(name) : container->getResourceStream(name, 1, true);
         return stream && processStream(*stream, fileName);
     }
     GP::Path resolved;
