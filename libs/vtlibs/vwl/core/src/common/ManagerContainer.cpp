@@ -58,17 +58,25 @@ ManagerContainer::eResourceMode ManagerContainer::getResourceMode()
     return m_resourceMode;
 }
 
+GP::Path ManagerContainer::skinFilePath(const std::string& name, std::int32_t kind) const
+{
+    // Skin names may use either separator; on disk they are folders below the kind's subfolder.
+    std::string relative = name;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    const bool knownKind = kind >= kindPicture && kind <= kindFont;
+    GP::Path file;
+    file.setPath(m_skinFolder.getVolume() + m_skinFolder.getFolder() + (knownKind ? subfolders[kind] : "") +
+                 "/" + relative);
+    return file;
+}
+
 std::shared_ptr<GP::Stream> ManagerContainer::getResourceStream(const std::string& name, std::int32_t kind,
                                                                 bool report)
 {
     const eResourceMode mode = getResourceMode();
     const bool knownKind = kind >= kindPicture && kind <= kindFont;
     if (mode == modeSkinFolder && knownKind) {
-        // Skin names may use either separator; on disk they are folders below the kind's subfolder.
-        std::string relative = name;
-        std::replace(relative.begin(), relative.end(), '\\', '/');
-        GP::Path file;
-        file.setPath(m_skinFolder.getVolume() + m_skinFolder.getFolder() + subfolders[kind] + "/" + relative);
+        const GP::Path file = skinFilePath(name, kind);
         auto stream = std::make_shared<GP::FileStream>();
         if (stream->open(file))
             return stream;

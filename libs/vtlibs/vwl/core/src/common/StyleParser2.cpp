@@ -112,15 +112,18 @@ std::size_t StyleParser2::byteOrderMarkLength(eEncoding encoding)
 
 std::string StyleParser2::currentPathText() const { return withSlashes(m_currentPath.getFullPath()); }
 
-template <class Step> bool StyleParser2::atTopLevel(Step step)
+bool StyleParser2::parseGuarded(std::string_view text, const std::string& sourceName)
 {
-    if (m_depth > 0)
-        return step();
+    // Each file has its own error count; one given up fails alone, and its importer goes on.
+    const int outerErrors = std::exchange(m_errors, 0);
+    bool parsed = false;
     try {
-        return step();
+        parsed = DETAIL::parseStyleText(*this, text, sourceName);
     } catch (const GiveUp&) {
-        return false;
+        parsed = false;
     }
+    m_errors = outerErrors;
+    return parsed;
 }
 
 bool StyleParser2::withinBudget(std::uint64_t size)
@@ -135,48 +138,42 @@ bool StyleParser2::withinBudget(std::uint64_t size)
 
 bool StyleParser2::processString(std::string_view text)
 {
-    return atTopLevel([&] {
-        if (!withinBudget(text.size()))
-            return false;
-        m_bytesRead += text.size();
-        return DETAIL::parseStyleText(*this, text, "(StyleParser2::processString)");
-    });
+    if (!withinBudget(text.size()))
+        return false;
+    m_bytesRead += text.size();
+    return parseGuarded(text, "(StyleParser2::processString)");
 }
 
 bool StyleParser2::processBuffer(std::string_view bytes, const std::string& sourceName)
 {
-    return atTopLevel([&] {
-        if (!withinBudget(bytes.size()))
-            return false;
-        m_bytesRead += bytes.size();
-        m_encoding = detectEncoding(bytes);
-        if (m_encoding != encodingPlain && m_encoding != encodingUtf8) {
-            reportError(currentPathText(), 0, "Unsupported buffer encoding");
-            return false;
-        }
-        bytes.remove_prefix(byteOrderMarkLength(static_cast<eEncoding>(m_encoding)));
-        return DETAIL::parseStyleText(*this, bytes, sourceName);
-    });
+    if (!withinBudget(bytes.size()))
+        return false;
+    m_bytesRead += bytes.size();
+    m_encoding = detectEncoding(bytes);
+    if (m_encoding != encodingPlain && m_encoding != encodingUtf8) {
+        reportError(currentPathText(), 0, "Unsupported buffer encoding");
+        return false;
+    }
+    bytes.remove_prefix(byteOrderMarkLength(static_cast<eEncoding>(m_encoding)));
+    return parseGuarded(bytes, sourceName);
 }
 
 bool StyleParser2::processStream(GP::Stream& stream, const std::string& sourceName)
 {
-    return atTopLevel([&] {
-        GP::IStorage* storage = stream.getStorage();
-        if (storage == nullptr || !stream.isUsable())
-            return false;
-        storage->seek(std::int64_t{0}, GP::IStorage::originEnd);
-        const std::int64_t size = storage->getPosition();
-        storage->seek(std::int64_t{0}, GP::IStorage::originBegin);
-        // Judged by the size alone, so that a huge file is never read.
-        if (size < 0 || !stream.isUsable() || !withinBudget(static_cast<std::uint64_t>(size)))
-            return false;
-        std::string bytes(static_cast<std::size_t>(size), '\0');
-        const std::uint32_t got =
-            bytes.empty() ? 0 : stream.readBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-        bytes.resize(got);
-        return processBuffer(bytes, sourceName);
-    });
+    GP::IStorage* storage = stream.getStorage();
+    if (storage == nullptr || !stream.isUsable())
+        return false;
+    storage->seek(std::int64_t{0}, GP::IStorage::originEnd);
+    const std::int64_t size = storage->getPosition();
+    storage->seek(std::int64_t{0}, GP::IStorage::originBegin);
+    // Judged by the size alone, so that a huge file is never read.
+    if (size < 0 || !stream.isUsable() || !withinBudget(static_cast<std::uint64_t>(size)))
+        return false;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    const std::uint32_t got =
+        bytes.empty() ? 0 : stream.readBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    bytes.resize(got);
+    return processBuffer(bytes, sourceName);
 }
 
 bool StyleParser2::processFile(const GP::Path& path)
@@ -203,9 +200,11 @@ std::string StyleParser2::importKey(const std::string& fileName) const
         ManagerContainer* container = m_owner ? m_owner->owner() : nullptr;
         if (m_imports)
             return "source:" + normalizedName(fileName);
-        if (container)
-            return "resource:" + (container->resourceNamesIgnoreCase() ? lowerAscii(normalizedName(fileName))
-                                                                       : normalizedName(fileName));
+        if (container) {
+            if (container->getResourceMode() == ManagerContainer::modeSkinFolder)
+                return fileKey(container->skinFilePath(fileName, ManagerContainer::kindStyleSheet));
+            return "resource:" + lowerAscii(normalizedName(fileName));
+        }
         GP::Path resolved;
         resolved.setPath(m_currentPath.getFolderPath(true) + path.getFullPath());
         return fileKey(resolved);

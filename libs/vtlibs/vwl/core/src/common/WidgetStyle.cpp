@@ -1,5 +1,7 @@
 // How a widget reads the stylesheet: the cascade's winning value for a property, the typed getters,
 // restyling (geometry and paint order) and the style record the painters read.
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 
 #include "vt/uia/Picture.h"
@@ -260,6 +262,15 @@ void Widget::resolveStyle()
     });
 }
 
+namespace {
+// A size from a picture and margins that any stylesheet may make huge, kept within 32 bits.
+std::int32_t saturated(std::int64_t a, std::int64_t b, std::int64_t c)
+{
+    const std::int64_t sum = a + b + c;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+}  // namespace
+
 void Widget::applyStyle()
 {
     const Vocabulary& n = vocabulary();
@@ -290,12 +301,14 @@ void Widget::applyStyle()
             const bool includesMargin = getStyleBool(n.pictureIncludesMargin, false);
             if ((picture->getMarginFlags() & UIA::PictureProperties::fixedTopBottomFlag) == 0) {
                 const std::int32_t h =
-                    picture->getFrameHeight() + (includesMargin ? 0 : m_margins.top + m_margins.bottom);
+                    saturated(picture->getFrameHeight(), includesMargin ? 0 : m_margins.top,
+                              includesMargin ? 0 : m_margins.bottom);
                 m_minimumSize.height = m_maximumSize.height = h;
             }
             if ((picture->getMarginFlags() & UIA::PictureProperties::fixedLeftRightFlag) == 0) {
                 const std::int32_t w =
-                    picture->getFrameWidth() + (includesMargin ? 0 : m_margins.left + m_margins.right);
+                    saturated(picture->getFrameWidth(), includesMargin ? 0 : m_margins.left,
+                              includesMargin ? 0 : m_margins.right);
                 m_minimumSize.width = m_maximumSize.width = w;
             }
         }

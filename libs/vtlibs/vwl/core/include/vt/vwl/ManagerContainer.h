@@ -44,9 +44,9 @@ public:
     std::shared_ptr<GP::Stream> getResourceStream(const std::string& name, std::int32_t kind, bool report);
     // Decides the resource mode on first use.
     eResourceMode getResourceMode();
-    // Resource names ignore case; file names of the skin folder do not.
-    bool resourceNamesIgnoreCase() { return getResourceMode() == modeResources; }
     const GP::Path& getSkinFolder() const { return m_skinFolder; }
+    // The file of the skin folder that holds a resource of that name and kind.
+    GP::Path skinFilePath(const std::string& name, std::int32_t kind) const;
 
     // Decodes the named picture for a scale into `picture` (made when null) and applies the
     // description, its borders scaled; null when nothing could be loaded.

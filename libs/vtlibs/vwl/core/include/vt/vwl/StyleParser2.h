@@ -4,7 +4,8 @@
 // place). Every error goes to the style-error handlers as "Stylesheet error: <file>:<line> - <message>".
 //
 // A load is bounded so that no stylesheet can exhaust the program: at most maxLoadBytes of text in all,
-// imports nested at most maxImportDepth deep, and at most maxErrors errors before it is given up.
+// imports nested at most maxImportDepth deep, and at most maxErrors errors in one file before that file
+// is given up (its importer goes on).
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -105,8 +106,7 @@ private:
     struct GiveUp {};
     std::string importKey(const std::string& fileName) const;
     bool readImport(const std::string& fileName, const GP::Path& from);
-    // Runs a step of the load; at the top level a load given up answers false.
-    template <class Step> bool atTopLevel(Step step);
+    bool parseGuarded(std::string_view text, const std::string& sourceName);
     bool withinBudget(std::uint64_t size);
 
     StyleSheet* m_owner;
