@@ -116,6 +116,22 @@ void BM_LoadUpdaterStylesheet(benchmark::State& state)
 }
 BENCHMARK(BM_LoadUpdaterStylesheet)->Unit(benchmark::kMillisecond);
 
+// A comment left open and many comment openers after it: the time grows with the text, not with its
+// square.
+void BM_LoadWithACommentLeftOpen(benchmark::State& state)
+{
+    library();
+    std::string text = "a { x: 1 }\n";
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        text += "/* b { x: 2 }\n";
+    StyleSheet sheet(nullptr);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sheet.loadString(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    library().messages.clear();
+}
+BENCHMARK(BM_LoadWithACommentLeftOpen)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_Restyle200WidgetsAfterAStateChange(benchmark::State& state)
 {
     library();
