@@ -4,8 +4,6 @@
 // the skin lookup on.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
