@@ -57,6 +57,7 @@ public:
     // picture that cannot be loaded is remembered as missing and not looked for again.
     std::shared_ptr<UIA::Picture> loadPictureAtScale(const std::string& name,
                                                      const UIA::PictureProperties& description, float scale);
+    // A picture that loads through this container's cache: it lives no longer than the container.
     LazyPicture makeLazyPicture(const std::string& name, const UIA::PictureProperties& description);
 
     // The cached font of the description, made on first use; null when none could be made (tried
