@@ -1,5 +1,7 @@
 #include "os/core/Journal.h"
 
+#include "os/core/Debugger.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -138,8 +140,12 @@ TEST(Journal, StandInTakesEveryLineWithoutItsLineEnd)
         os::writeToJournal(os::JournalPriority::warning, "one\n");
         os::writeToJournal(os::JournalPriority::info, "two\nlines");
         os::writeToJournal(os::JournalPriority::debug, "");
+        os::ScopedDebuggerStandIn noDebugger(false);
+        os::outputDebugString(std::string_view("debugger channel\n"));
+        os::outputDebugString(std::u16string_view(u"wide \u00E9"), os::JournalPriority::error);
     }
-    EXPECT_EQ(lines, (std::vector<std::string>{"4 one", "6 two\nlines", "7 "}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"4 one", "6 two\nlines", "7 ", "7 debugger channel",
+                                               "3 wide \u00E9"}));
 }
 
 }  // namespace

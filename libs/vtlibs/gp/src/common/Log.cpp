@@ -1,7 +1,6 @@
 #include "vt/gp/Log.h"
 
 #include "os/core/Debugger.h"
-#include "os/core/Journal.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -65,9 +64,7 @@ void logMessage(std::uint8_t level, const char* format, ...)
         stream->flush();
     }
     formatOnce();
-    os::writeToJournal(journalPriority(level), std::string_view(text));
-    if (os::isDebuggerPresent())
-        os::outputDebugString(std::string_view(text));
+    os::outputDebugString(std::string_view(text), journalPriority(level));
     if (!stream && (level == 2 || level == 3)) {
         formatOnce();
         if (LogEventSource* source = g_eventSource.load(std::memory_order_acquire))

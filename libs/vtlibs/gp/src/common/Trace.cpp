@@ -60,9 +60,9 @@ void trace(const char* channel, const char* message, std::size_t length)
     }
     line += toUtf16(std::string_view(message ? message : "", message ? length : 0));
     line += u'\n';
-    const std::string out = toUtf8(line);
-    os::writeToJournal(os::JournalPriority::debug, out);
     if (std::FILE* console = g_console.load(std::memory_order_acquire)) {
+        std::string out = toUtf8(line);
+        os::writeToJournal(os::JournalPriority::debug, out);
         std::fwrite(out.data(), 1, out.size(), console);
         std::fflush(console);
     } else {
