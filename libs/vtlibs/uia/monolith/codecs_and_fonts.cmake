@@ -39,3 +39,7 @@ endforeach()
 if(TARGET vt_uia_picture_loader_test)
   vt_add_resources(vt_uia_picture_loader_test ENTRIES PICTURE two_by_two.png tests/data/two_by_two.png)
 endif()
+
+if(TARGET vt_uia_text_bench)
+  target_link_libraries(vt_uia_text_bench PRIVATE PkgConfig::PNG)
+endif()
