@@ -26,6 +26,8 @@ struct CompositeKernels {
     // The solid-colour rule over a block (src unused), colour alpha 1 to 254: over, or simple (alpha := 0).
     void (*fillOver)(const BlockJob&, std::uint32_t colour);
     void (*fillSimple)(const BlockJob&, std::uint32_t colour);
+    // Every pixel of the block := colour.
+    void (*fillOpaque)(const BlockJob&, std::uint32_t colour);
 };
 
 extern const CompositeKernels portableCompositeKernels;

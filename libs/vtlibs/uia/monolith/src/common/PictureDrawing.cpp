@@ -76,13 +76,12 @@ void fillBlock(Picture& p, const detail::Area& a, std::uint32_t colour)
         h = 1;
     }
     std::uint32_t* first = p.pixelAt(x, y);
-    if ((colour >> 24) == 255) {
-        for (std::int32_t row = 0; row < h; ++row)
-            std::fill_n(first + row * stride, w, colour);
-        return;
-    }
     const detail::BlockJob job{first, stride, nullptr, 0, w, h};
     const detail::CompositeKernels& kernels = detail::activeCompositeKernels();
+    if ((colour >> 24) == 255) {
+        kernels.fillOpaque(job, colour);
+        return;
+    }
     if (p.isSimpleBlend())
         kernels.fillSimple(job, colour);
     else

@@ -46,9 +46,14 @@ void fillSimple(const BlockJob& job, std::uint32_t colour)
     eachTargetPixel(job, [colour](std::uint32_t d) { return simpleColourRule(colour, d); });
 }
 
+void fillOpaque(const BlockJob& job, std::uint32_t colour)
+{
+    eachTargetPixel(job, [colour](std::uint32_t) { return colour; });
+}
+
 }  // namespace
 
-const CompositeKernels portableCompositeKernels = {"portable", blend,    dye,       copySimple,
-                                                   copyOver,   fillOver, fillSimple};
+const CompositeKernels portableCompositeKernels = {"portable", blend,    dye,        copySimple,
+                                                   copyOver,   fillOver, fillSimple, fillOpaque};
 
 }  // namespace VT::UIA::detail

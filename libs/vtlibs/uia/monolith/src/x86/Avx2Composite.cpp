@@ -14,7 +14,7 @@ constexpr int lanes = 8;
 
 }  // namespace
 
-const CompositeKernels avx2CompositeKernels = {"avx2",   blend,    dye,       copySimple,
-                                               copyOver, fillOver, fillSimple};
+const CompositeKernels avx2CompositeKernels = {"avx2",   blend,    dye,        copySimple,
+                                               copyOver, fillOver, fillSimple, fillOpaque};
 
 }  // namespace VT::UIA::detail

@@ -14,7 +14,7 @@ constexpr int lanes = 4;
 
 }  // namespace
 
-const CompositeKernels sse2CompositeKernels = {"sse2",   blend,    dye,       copySimple,
-                                               copyOver, fillOver, fillSimple};
+const CompositeKernels sse2CompositeKernels = {"sse2",   blend,    dye,        copySimple,
+                                               copyOver, fillOver, fillSimple, fillOpaque};
 
 }  // namespace VT::UIA::detail

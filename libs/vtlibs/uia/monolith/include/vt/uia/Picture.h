@@ -119,6 +119,11 @@ public:
     void invertRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h);
     void flipVertical();
 
+    // A copy resized by scale (nearest-neighbour or bilinear) with its properties and the margins scaled.
+    // A size that rounds to 0 or cannot be held gives a copy without pixels written (0 x 0 when refused).
+    // Throws std::bad_alloc when the resampling's own memory cannot be had.
+    std::unique_ptr<Picture> createScaledCopy(float scale, bool nearest) const;
+
 protected:
     std::ptrdiff_t pixelIndex(std::int32_t x, std::int32_t y) const
     {
