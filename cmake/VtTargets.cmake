@@ -1,6 +1,8 @@
 # One library = one folder:
 #   include/   public headers
-#   src/       sources; portable code under src/common, Linux code under src/linux (any depth)
+#   src/       sources (any depth): portable code under src/common; code for one platform or backend under
+#              a folder named for it: src/osimpl for a maker's library's side of the platform (written
+#              on libs/os only), src/libusb or src/sim for a backend of libs/os, src/x86 for one processor
 #   tests/     *_test.cpp, each its own GoogleTest executable and ctest entry;
 #              tests/support/*.cpp is a helper library linked into each of them
 #   fuzz/      *_fuzz.cpp (LLVMFuzzerTestOneInput); fuzz/corpus/<name>/ holds its seeds and regression inputs
@@ -9,6 +11,9 @@
 set(VT_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-error=deprecated-declarations)
 
 # vt_add_library(<target> [DEPS <public deps>...] [PRIVATE_DEPS ...] [TEST_DEPS ...])
+# DEPS are what the public headers need; everything else is PRIVATE_DEPS. Tests, fuzz targets and
+# benchmarks read the library's private headers too, so they get its private dependencies, and
+# TEST_DEPS besides.
 function(vt_add_library target)
   cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   set(dir "${CMAKE_CURRENT_SOURCE_DIR}")
@@ -33,7 +38,7 @@ function(vt_add_library target)
       add_library(${support_target} STATIC ${support})
       target_include_directories(${support_target} PUBLIC "${dir}/tests" "${dir}/src")
       target_compile_options(${support_target} PRIVATE ${VT_WARNINGS})
-      target_link_libraries(${support_target} PUBLIC ${target} ${A_TEST_DEPS} GTest::gtest GTest::gmock)
+      target_link_libraries(${support_target} PUBLIC ${target} ${A_PRIVATE_DEPS} ${A_TEST_DEPS} GTest::gtest GTest::gmock)
     endif()
     file(GLOB tests CONFIGURE_DEPENDS "${dir}/tests/*_test.cpp")
     foreach(t IN LISTS tests)
@@ -42,7 +47,8 @@ function(vt_add_library target)
       add_executable(${exe} "${t}")
       target_include_directories(${exe} PRIVATE "${dir}/tests" "${dir}/src")
       target_compile_options(${exe} PRIVATE ${VT_WARNINGS})
-      target_link_libraries(${exe} PRIVATE ${target} ${support_target} ${A_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+      target_link_libraries(${exe} PRIVATE ${target} ${support_target} ${A_PRIVATE_DEPS} ${A_TEST_DEPS} GTest::gtest
+                            GTest::gmock GTest::gtest_main)
       add_test(NAME ${exe} COMMAND ${exe} WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
       set_tests_properties(${exe} PROPERTIES TIMEOUT 300)
     endforeach()
@@ -52,7 +58,7 @@ function(vt_add_library target)
     file(GLOB fuzzers CONFIGURE_DEPENDS "${dir}/fuzz/*_fuzz.cpp")
     foreach(f IN LISTS fuzzers)
       get_filename_component(name "${f}" NAME_WE)
-      vt_add_fuzzer(${target}_${name} "${f}" "${dir}/fuzz/corpus/${name}" ${target})
+      vt_add_fuzzer(${target}_${name} "${f}" "${dir}/fuzz/corpus/${name}" ${target} ${A_PRIVATE_DEPS})
     endforeach()
   endif()
 
@@ -62,7 +68,7 @@ function(vt_add_library target)
       get_filename_component(name "${b}" NAME_WE)
       add_executable(${target}_${name} "${b}")
       target_include_directories(${target}_${name} PRIVATE "${dir}/src" "${dir}/bench")
-      target_link_libraries(${target}_${name} PRIVATE ${target} benchmark::benchmark)
+      target_link_libraries(${target}_${name} PRIVATE ${target} ${A_PRIVATE_DEPS} ${A_TEST_DEPS} benchmark::benchmark)
     endforeach()
   endif()
 endfunction()
