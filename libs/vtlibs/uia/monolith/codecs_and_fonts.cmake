@@ -1,10 +1,5 @@
-# Tests, fuzz targets and benchmarks of the font and picture code: the libraries behind them, and
-# two real fonts embedded as resources of type TTFd (1: DejaVu Sans, 2: Liberation Sans).
-if(TARGET vt_uia_testsupport)
-  target_link_libraries(vt_uia_testsupport PUBLIC PkgConfig::PNG PkgConfig::JPEG PkgConfig::LCMS2
-    PkgConfig::FREETYPE PkgConfig::HARFBUZZ)
-endif()
-
+# Tests, fuzz targets and benchmarks of the font and picture code: two real fonts embedded as
+# resources of type TTFd (1: DejaVu Sans, 2: Liberation Sans), and the test data.
 set(_vt_uia_font_users "")
 foreach(t IN ITEMS vt_uia_font_test vt_uia_text_measure_test vt_uia_text_draw_test vt_uia_text_fuzz
     vt_uia_text_bench)
@@ -21,7 +16,6 @@ if(_vt_uia_font_users)
   endif()
   foreach(t IN LISTS _vt_uia_font_users)
     vt_add_resources(${t} ENTRIES TTFd 1 "${VT_UIA_DEJAVU_SANS}" TTFd 2 "${VT_UIA_LIBERATION_SANS}")
-    target_link_libraries(${t} PRIVATE PkgConfig::FREETYPE PkgConfig::HARFBUZZ)
     target_compile_definitions(${t} PRIVATE VT_UIA_DEJAVU_SANS="${VT_UIA_DEJAVU_SANS}"
       VT_UIA_LIBERATION_SANS="${VT_UIA_LIBERATION_SANS}")
   endforeach()

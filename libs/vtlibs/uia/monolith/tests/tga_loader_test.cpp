@@ -135,21 +135,26 @@ TEST(TgaUncompressed, SixteenBitsSpreadTheirChannels)
 
 TEST(TgaOrigin, BottomUpRowsAreFlippedSoTheFirstStoredRowEndsAtTheBottom)
 {
-    for (std::uint8_t depth : {std::uint8_t{16}, std::uint8_t{24}, std::uint8_t{32}}) {
-        SCOPED_TRACE(int{depth});
-        Tga t;
-        t.width = 1;
-        t.height = 3;
-        t.depth = depth;
-        t.topDown = false;
-        for (std::uint8_t row = 1; row <= 3; ++row)
-            t.data.insert(t.data.end(), depth / 8, static_cast<std::uint8_t>(row));
-        const Result r = load(t.bytes(), false);
-        ASSERT_TRUE(r.ok);
-        const auto px = [&](int y) { return test::bufferPixel(*r.picture, 0, y) & 0xFF; };
-        const std::uint32_t first = depth == 16 ? 8 : 1;  // 16 bits: blue is the low five bits shifted up
-        EXPECT_EQ(px(2), first);
-        EXPECT_EQ(px(0), first * 3);
+    for (std::uint8_t type : {std::uint8_t{2}, std::uint8_t{10}}) {
+        for (std::uint8_t depth : {std::uint8_t{16}, std::uint8_t{24}, std::uint8_t{32}}) {
+            SCOPED_TRACE(::testing::Message() << "type " << int{type} << ", " << int{depth} << " bits");
+            Tga t;
+            t.type = type;
+            t.width = 1;
+            t.height = 3;
+            t.depth = depth;
+            t.topDown = false;
+            if (type == 10)
+                t.data.push_back(0x02);  // three literal pixels
+            for (std::uint8_t row = 1; row <= 3; ++row)
+                t.data.insert(t.data.end(), depth / 8, static_cast<std::uint8_t>(row));
+            const Result r = load(t.bytes(), false);
+            ASSERT_TRUE(r.ok);
+            const auto px = [&](int y) { return test::bufferPixel(*r.picture, 0, y) & 0xFF; };
+            const std::uint32_t first = depth == 16 ? 8 : 1;  // 16 bits: blue is the low five bits shifted up
+            EXPECT_EQ(px(2), first);
+            EXPECT_EQ(px(0), first * 3);
+        }
     }
 }
 

@@ -100,4 +100,6 @@ std::shared_ptr<DETAIL::FTRenderCache> FreeTypeLibrary::getFontSource(const Font
     return source->getRenderCache(renderKey);
 }
 
+bool startFontEngine() { return FreeTypeLibrary::instance().isReady(); }
+
 }  // namespace VT::UIA

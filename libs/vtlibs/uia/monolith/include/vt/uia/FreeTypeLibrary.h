@@ -92,4 +92,9 @@ private:
     std::unordered_map<FontKey, std::shared_ptr<FontSource>, FontKeyHash> m_sources;
 };
 
+// The framework start-up's hook: starts the process's FreeType library ahead of the first font, so
+// that one that cannot start shows there rather than as fonts without faces. Fonts need no call:
+// the library starts on first use anyway, and is released at process exit.
+bool startFontEngine();
+
 }  // namespace VT::UIA
