@@ -10,6 +10,10 @@
 
 set(VT_WARNINGS -Wall -Wextra -Wpedantic -Werror -Wno-error=deprecated-declarations)
 
+if(VT_BUILD_FUZZERS AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "VT_BUILD_FUZZERS needs clang (CC=clang CXX=clang++), not ${CMAKE_CXX_COMPILER_ID}.")
+endif()
+
 # vt_add_library(<target> [DEPS <public deps>...] [PRIVATE_DEPS ...] [TEST_DEPS ...])
 # DEPS are what the public headers need; everything else is PRIVATE_DEPS. Tests, fuzz targets and
 # benchmarks read the library's private headers too, so they get its private dependencies, and
@@ -29,6 +33,10 @@ function(vt_add_library target)
   target_include_directories(${target} PUBLIC "${dir}/include" PRIVATE "${dir}/src")
   target_compile_options(${target} PRIVATE ${VT_WARNINGS})
   target_link_libraries(${target} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  if(VT_BUILD_FUZZERS)
+    # Coverage counters in the library code too: a fuzzer steers by what the parsers it calls reach.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 
   if(VT_BUILD_TESTS AND EXISTS "${dir}/tests")
     file(GLOB_RECURSE support CONFIGURE_DEPENDS "${dir}/tests/support/*.cpp")
@@ -73,13 +81,16 @@ function(vt_add_library target)
   endif()
 endfunction()
 
-# A fuzz target is a libFuzzer program with VT_BUILD_FUZZERS (clang); in every other build it is a
-# replay program run by ctest over its corpus, so each regression input stays a test.
+# A fuzz target is a libFuzzer program with VT_BUILD_FUZZERS (clang), whose crash, time-out and
+# out-of-memory inputs land in its corpus folder unless -artifact_prefix says otherwise; in every
+# other build it is a replay program run by ctest over its corpus, so each regression input stays a test.
 function(vt_add_fuzzer exe source corpus)
   add_executable(${exe} "${source}")
   target_compile_options(${exe} PRIVATE ${VT_WARNINGS})
   target_link_libraries(${exe} PRIVATE ${ARGN})
   if(VT_BUILD_FUZZERS)
+    target_sources(${exe} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/fuzz_artifact_prefix.cpp")
+    target_compile_definitions(${exe} PRIVATE "VT_FUZZ_ARTIFACT_PREFIX=\"${corpus}/\"")
     target_compile_options(${exe} PRIVATE -fsanitize=fuzzer)
     target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
   else()

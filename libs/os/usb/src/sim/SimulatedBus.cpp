@@ -464,8 +464,9 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
             stop = true;
             cv.notify_all();
         }
+        // On the clock: the thread may still be handing an arrival to a sink that waits on it.
         if (thread.joinable()) {
-            thread.join();
+            os::joinThread(thread);
         }
         {
             std::lock_guard<std::mutex> g(m);
