@@ -7,6 +7,7 @@
 #include "QueueState.h"
 #include "os/core/Error.h"
 #include "os/core/Thread.h"
+#include "os/msg/Display.h"
 
 namespace os::msg {
 namespace detail {
@@ -117,6 +118,8 @@ LResult callProc(const std::shared_ptr<WindowRecord>& record, std::uint32_t mess
 
 void releaseWindow(const std::shared_ptr<WindowRecord>& record)
 {
+    // The surface goes first, so no input for the window is queued after its messages are dropped.
+    display().destroySurface(record->handle);
     {
         Table& t = table();
         std::lock_guard<std::mutex> g(t.m);
