@@ -206,16 +206,15 @@ void X11Display::destroySurface(msg::WindowHandle window)
     if (focus_ == window) {
         focus_ = {};
     }
-    if (!lost_) {
-        dropShm(*s);
-        if (s->ic) {
-            XDestroyIC(s->ic);
-        }
-        XFreeGC(dpy_, s->gc);
-        XDestroyWindow(dpy_, s->xid);
-        if (s->colormap) {
-            XFreeColormap(dpy_, s->colormap);
-        }
+    // Also after a lost connection: the client side of each resource is freed either way.
+    dropShm(*s);
+    if (s->ic) {
+        XDestroyIC(s->ic);
+    }
+    XFreeGC(dpy_, s->gc);
+    XDestroyWindow(dpy_, s->xid);
+    if (s->colormap) {
+        XFreeColormap(dpy_, s->colormap);
     }
     byXid_.erase(s->xid);
     surfaces_.erase(window.value());

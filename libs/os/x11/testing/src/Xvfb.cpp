@@ -101,11 +101,17 @@ Client::Client(const std::string& display)
 {
     XInitThreads();
     dpy_ = XOpenDisplay(display.c_str());
+    if (dpy_) {
+        // A test may end the server under this connection: that is no reason to end the test program.
+        XSetIOErrorExitHandler(
+            dpy_, [](::Display*, void*) {}, nullptr);
+    }
 }
 
 Client::~Client()
 {
     if (dpy_) {
+        restoreSpareKey();
         XCloseDisplay(dpy_);
     }
 }
@@ -150,6 +156,7 @@ void Client::tap(KeySym sym, std::vector<KeySym> modifiers)
 
 void Client::typeCharacter(char32_t c)
 {
+    restoreSpareKey();
     int minCode = 0, maxCode = 0;
     XDisplayKeycodes(dpy_, &minCode, &maxCode);
     int perCode = 0;
@@ -175,9 +182,19 @@ void Client::typeCharacter(char32_t c)
     XTestFakeKeyEvent(dpy_, static_cast<unsigned>(spare), True, CurrentTime);
     XTestFakeKeyEvent(dpy_, static_cast<unsigned>(spare), False, CurrentTime);
     XSync(dpy_, False);
-    KeySym none[2] = {NoSymbol, NoSymbol};
-    XChangeKeyboardMapping(dpy_, spare, 2, none, 1);
-    XSync(dpy_, False);
+    // Clients read the mapping when they look the key up, which may be later: it stays until the
+    // next character or the end of this connection.
+    spare_ = spare;
+}
+
+void Client::restoreSpareKey()
+{
+    if (spare_) {
+        KeySym none[2] = {NoSymbol, NoSymbol};
+        XChangeKeyboardMapping(dpy_, spare_, 2, none, 1);
+        XSync(dpy_, False);
+        spare_ = 0;
+    }
 }
 
 std::vector<std::uint32_t> Client::readPixels(::Window window, int x, int y, int width, int height)

@@ -65,7 +65,9 @@ public:
     bool viewable(::Window window);
 
 private:
+    void restoreSpareKey();
     ::Display* dpy_ = nullptr;
+    int spare_ = 0;
 };
 
 // Runs the calling thread's message loop until `done` answers true (checked after every message
