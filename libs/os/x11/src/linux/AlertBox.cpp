@@ -164,8 +164,9 @@ public:
     {
         const ::Window root = RootWindow(dpy_, screen_);
         int cx = DisplayWidth(dpy_, screen_) / 2, cy = DisplayHeight(dpy_, screen_) / 2;
-        int event = 0, error = 0;
-        if (XRRQueryExtension(dpy_, &event, &error)) {
+        int opcode = 0, event = 0, error = 0;
+        if (XQueryExtension(dpy_, "RANDR", &opcode, &event, &error) &&
+            XRRQueryExtension(dpy_, &event, &error)) {
             int count = 0;
             if (XRRMonitorInfo* m = XRRGetMonitors(dpy_, root, True, &count)) {
                 for (int i = 0; i < count; ++i) {

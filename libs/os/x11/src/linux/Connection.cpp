@@ -71,8 +71,10 @@ X11Display::X11Display(::Display* dpy) : dpy_(dpy)
                     XShmQueryVersion(dpy_, &major, &minor, &pixmaps) == True;
     shmEvent_ = shmAvailable_ ? XShmGetEventBase(dpy_) : 0;
 
+    // Asked by name first: the RandR library keeps a record it never frees for a server without it.
     int randrError = 0;
-    if (XRRQueryExtension(dpy_, &randrEvent_, &randrError) && XRRQueryVersion(dpy_, &major, &minor) &&
+    if (XQueryExtension(dpy_, "RANDR", &opcode, &firstEvent, &firstError) &&
+        XRRQueryExtension(dpy_, &randrEvent_, &randrError) && XRRQueryVersion(dpy_, &major, &minor) &&
         (major > 1 || (major == 1 && minor >= 2))) {
         randr_ = true;
         randr15_ = major > 1 || minor >= 5;

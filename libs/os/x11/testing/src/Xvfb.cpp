@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -25,14 +26,18 @@ Xvfb::Xvfb(std::vector<std::string> extraArgs)
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         return;
     }
-    std::vector<std::string> args{"Xvfb", "-displayfd",   "3",         "-screen",
-                                  "0",    "1280x1024x24", "-nolisten", "tcp"};
+    // Without -noreset the server resets whenever its last client goes, and drops the connections
+    // that arrive meanwhile.
+    std::vector<std::string> args{"Xvfb",         "-displayfd", "3",   "-screen", "0",
+                                  "1280x1024x24", "-nolisten",  "tcp", "-noreset"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;
     for (auto& a : args) {
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
+    // OS_X11_XVFB_LOG names a file that collects the servers' own messages.
+    const char* log = std::getenv("OS_X11_XVFB_LOG");
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -42,7 +47,8 @@ Xvfb::Xvfb(std::vector<std::string> extraArgs)
             ::_exit(127);
         }
         ::dup2(fds[1], 3);
-        const int devnull = ::open("/dev/null", O_WRONLY);
+        const int devnull =
+            log ? ::open(log, O_WRONLY | O_CREAT | O_APPEND, 0644) : ::open("/dev/null", O_WRONLY);
         if (devnull >= 0) {
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);

@@ -15,7 +15,7 @@ namespace os::x11::testkit {
 
 class Xvfb {
 public:
-    // Starts `Xvfb -displayfd <fd> -screen 0 1280x1024x24` plus `extraArgs`; running() tells
+    // Starts `Xvfb -displayfd <fd> -screen 0 1280x1024x24 -noreset` plus `extraArgs`; running() tells
     // whether it came up. The server ends with the object, or with this process.
     explicit Xvfb(std::vector<std::string> extraArgs = {});
     ~Xvfb();
