@@ -40,6 +40,10 @@ std::vector<Case> cases()
     std::vector<Case> list = {
         {"1920x1080->3840x2160", {1920, 1080}, {3840, 2160}, true},
         {"3840x2160->1280x720", {3840, 2160}, {1280, 720}, true},
+        // Shapes that weigh on the per-row cost and on the scalar edge bands of large enlargements.
+        {"2x2000->1x4000000", {2, 2000}, {1, 4000000}, false},
+        {"400x300->4000x3000", {400, 300}, {4000, 3000}, true},
+        {"2x2->4000x3000", {2, 2}, {4000, 3000}, false},
     };
     for (Size ui : {Size{22, 264}, Size{300, 200}}) {
         for (float scale : {1.25f, 1.5f, 2.0f}) {

@@ -59,6 +59,18 @@ TEST(LinearTables, IndexesWeightsAndEdgeCounts)
     }
 }
 
+TEST(LinearTables, PositionsOnAHalfKeepTheirFullWeight)
+{
+    // 2 to 49: p = 24.5 x 2/49 - 0.5 is 0.5 but comes out just below it in double; the weight must still be
+    // 8192, not 8191.
+    Resizer r = testing::makeResizer(Interpolation::linear, {2, 2}, {49, 49}, 21);
+    ASSERT_EQ(r.initStatus, Status::ok);
+    EXPECT_EQ(r.record().vertical.indexes[24], 0);
+    EXPECT_EQ(r.record().vertical.weights[24], 8192);
+    EXPECT_EQ(r.record().horizontal.weights[49], 8192);  // the pair (8192, 8192) of column 24
+    EXPECT_EQ(r.record().horizontal.weights[48], 8192);
+}
+
 void setChannels(Picture& p, std::int32_t x, std::int32_t y, std::array<std::uint8_t, 4> px)
 {
     std::memcpy(p.at(x, y), px.data(), 4);

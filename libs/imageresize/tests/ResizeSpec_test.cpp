@@ -1,6 +1,7 @@
 // Sizes of records and work buffers, and the record headers the initialisers write.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 
 #include "support/Pictures.h"
@@ -206,6 +207,19 @@ TEST(BufferSize, ChecksInOrder)
     EXPECT_EQ(getBufferSize(record.data(), {-1, 75}, 2, &size), Status::badChannels);
     EXPECT_EQ(getBufferSize(record.data(), {-1, 75}, 4, &size), Status::sizeError);
     EXPECT_EQ(size, 7);
+}
+
+TEST(Record, NearestInitialiserLeavesTheFastPathWord)
+{
+    Memory memory(1284, 0);
+    std::memset(memory.data(), 0xAB, 1284);
+    ASSERT_EQ(initNearest({100, 50}, {150, 75}, memory.data()), Status::ok);
+    EXPECT_EQ(static_cast<std::uint32_t>(resizeSpecIn(memory.data())->fastPath), 0xABABABABu);
+    // Over a bilinear record, the word keeps the bilinear initialiser's 1.
+    Memory reused(4096, 0);
+    ASSERT_EQ(initLinear({100, 50}, {150, 75}, reused.data()), Status::ok);
+    ASSERT_EQ(initNearest({100, 50}, {150, 75}, reused.data()), Status::ok);
+    EXPECT_EQ(resizeSpecIn(reused.data())->fastPath, 1);
 }
 
 TEST(Record, NearestHeader)

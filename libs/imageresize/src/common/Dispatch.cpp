@@ -204,6 +204,8 @@ Status initDispatch()
                                 detail::parseLevelCap(std::getenv(detail::levelCapVariable)));
 }
 
+std::int32_t getDispatchLevel() { return detail::ensureDispatch(); }
+
 Status getCpuFeatures(CpuFeatures* mask)
 {
     detail::ensureDispatch();

@@ -1,6 +1,8 @@
 #include "vt/imageresize/ResizeSpec.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <new>
 #include <numeric>
 
@@ -167,8 +169,13 @@ bool sourceWidthFits(std::int32_t srcWidth) { return 4 * std::int64_t{srcWidth} 
 
 ResizeSpec* writeHeader(void* specMemory, std::int32_t kind, Size src, Size dst)
 {
-    auto* record = new (resizeSpecIn(specMemory)) ResizeSpec{};
     const bool linear = kind == kindLinear;
+    // The nearest initialiser leaves the fast-path word as the caller's memory had it.
+    std::int32_t fastPath = 0;
+    auto* place = reinterpret_cast<std::uint8_t*>(resizeSpecIn(specMemory));
+    std::memcpy(&fastPath, place + offsetof(ResizeSpec, fastPath), sizeof fastPath);
+    auto* record = new (place) ResizeSpec{};
+    record->fastPath = fastPath;
     record->magic = resizeSpecMagic;
     record->kindCode = linear ? 7 : 13;
     record->kind = kind;

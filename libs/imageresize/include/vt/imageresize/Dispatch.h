@@ -12,6 +12,9 @@ namespace VT::ImageResize {
 // Identifies the processor, chooses the level and sets the active feature mask.
 Status initDispatch();
 
+// The level (0 to 4) the process runs at, chosen on the first call of any operation.
+std::int32_t getDispatchLevel();
+
 // The processor's feature mask (built once and cached).
 Status getCpuFeatures(CpuFeatures* mask);
 

@@ -7,7 +7,9 @@ bool FileStream::open(const Path& path)
     setStorage(&m_fileStorage);
     if (path.getKind() == Path::kindFile && !path.getContainerSubpath().empty()) {
         m_fileStorage.close();
-        return false;
+        if (m_itemStorage.open(path, IStorage::modeRead, FileStorage::lockNone))
+            setStorage(&m_itemStorage);
+        return isUsable();
     }
     m_fileStorage.open(path, IStorage::modeRead, FileStorage::lockNone);
     return isUsable();

@@ -1,9 +1,31 @@
 #include "PathContainer.h"
 
-// Container files cannot be opened yet, so no item inside one can be shown to exist: a path that
-// names one is reported missing, with size 0, rather than taking the container file's answer.
-namespace VT::GP::pathcontainer {
-bool itemExists(const Path&) { return false; }
+#include "vt/gp/FileContainerStorage.h"
+#include "vt/gp/Path.h"
 
-std::int64_t itemSize(const Path&) { return 0; }
+namespace VT::GP::pathcontainer {
+
+Path containerFile(const Path& path)
+{
+    if (path.getContainerSubpath().empty())
+        return path;
+    Path file(path.getFullPath());
+    file.setFileType(path.getFileType());
+    return file;
+}
+
+bool itemExists(const Path& path)
+{
+    FileContainerStorage container;
+    return container.open(path, IStorage::modeRead, false, FileContainerStorage::noLimit);
+}
+
+std::int64_t itemSize(const Path& path)
+{
+    FileContainerStorage container;
+    if (!container.open(path, IStorage::modeRead, false, FileContainerStorage::noLimit))
+        return 0;
+    return getContentLength(container);
+}
+
 }  // namespace VT::GP::pathcontainer

@@ -1,5 +1,7 @@
 #include "vt/gp/FileStorage.h"
 
+#include "common/PathContainer.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,6 +20,9 @@ bool lockWaiting(int fd)
     } while (rc != 0 && errno == EINTR);
     return rc == 0;
 }
+
+// The size of the file itself: a container subpath must not open the container to ask its item.
+std::int64_t sizeOfFile(const Path& path) { return getFileSize(pathcontainer::containerFile(path)); }
 
 bool isFolder(std::FILE* stream)
 {
@@ -130,7 +135,7 @@ bool FileStorage::open(const Path& pathToOpen, std::int32_t mode, std::int32_t l
     m_locked = lock != lockNone;
     m_direction = Direction::none;
     m_path = path;
-    m_cachedSize = getFileSize(path);
+    m_cachedSize = sizeOfFile(path);
     return true;
 }
 
@@ -232,7 +237,7 @@ void FileStorage::flush()
         return;
     }
     std::fflush(m_stream);
-    m_cachedSize = getFileSize(m_path);
+    m_cachedSize = sizeOfFile(m_path);
 }
 
 std::int64_t FileStorage::getSize()
@@ -241,7 +246,7 @@ std::int64_t FileStorage::getSize()
         // Bytes still in the stream's buffer belong to the file's size.
         if (m_direction == Direction::writing)
             std::fflush(m_stream);
-        m_cachedSize = getFileSize(m_path);
+        m_cachedSize = sizeOfFile(m_path);
     }
     return m_cachedSize;
 }

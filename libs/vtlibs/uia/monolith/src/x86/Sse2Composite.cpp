@@ -1,0 +1,20 @@
+// Compositing kernels for every processor level below 4 (SSE2 belongs to every x86-64 processor).
+#include <cstring>
+
+#include "common/CompositeKernels.h"
+
+namespace VT::UIA::detail {
+
+namespace {
+
+constexpr int lanes = 4;
+
+#include "common/PixelRules.inc"
+#include "x86/VectorComposite.inc"
+
+}  // namespace
+
+const CompositeKernels sse2CompositeKernels = {"sse2",   blend,    dye,        copySimple,
+                                               copyOver, fillOver, fillSimple, fillOpaque};
+
+}  // namespace VT::UIA::detail
