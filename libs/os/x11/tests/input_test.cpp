@@ -4,6 +4,10 @@
 #include <X11/keysym.h>
 #include <time.h>
 
+#include <thread>
+
+#include "os/core/Error.h"
+#include "os/core/Thread.h"
 #include "os/msg/Loop.h"
 #include "os/msg/Timer.h"
 #include "support/Surfaces.h"
@@ -360,38 +364,40 @@ TEST(Connection, LostDisplayEndsTheLoopWithAnErrorAndNoBusyWait)
 {
     testkit::Xvfb server;
     ASSERT_TRUE(server.running());
-    auto display = test::openDisplay(server.name());
-    ASSERT_TRUE(display);
-    msg::setDisplay(display.get());
-    Client client(server.name());
-    RecordingWindow w(*display, msg::SurfaceSpec{.title = "doomed", .client = {0, 0, 50, 50}});
-    ASSERT_TRUE(test::showAndWait(w, client));
+    // On a thread of its own: a failed queue stays failed for the life of its thread.
+    std::thread([&] {
+        auto display = test::openDisplay(server.name());
+        ASSERT_TRUE(display);
+        msg::setDisplay(display.get());
+        Client client(server.name());
+        RecordingWindow w(*display, msg::SurfaceSpec{.title = "doomed", .client = {0, 0, 50, 50}});
+        ASSERT_TRUE(test::showAndWait(w, client));
 
-    server.stop();
-    const std::uintptr_t timer = msg::setTimer(msg::WindowHandle{}, 0, 20, nullptr);
-    msg::Message m;
-    int code = -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (!msg::getMessage(m)) {
-            code = static_cast<int>(m.wParam);
-            break;
+        server.stop();
+        const std::uintptr_t timer = msg::setTimer(msg::WindowHandle{}, 0, 20, nullptr);
+        msg::Message m;
+        int got = 1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (got > 0 && std::chrono::steady_clock::now() < deadline) {
+            got = msg::getMessage(m);
+            if (got > 0) {
+                msg::dispatchMessage(m);
+            }
         }
-        msg::dispatchMessage(m);
-    }
-    EXPECT_EQ(code, displayLostExitCode);
-    EXPECT_TRUE(connectionLost(*display));
-    // The dead connection no longer wakes the loop: waiting for timers costs next to no processor time.
-    const double before = threadCpuMs();
-    int ticks = 0;
-    while (ticks < 10 && msg::getMessage(m)) {
-        ticks += m.message == msg::wm::timer;
-    }
-    EXPECT_LT(threadCpuMs() - before, 100.0);
-    msg::killTimer(msg::WindowHandle{}, timer);
-    // Every operation now answers as for a window without a surface.
-    EXPECT_FALSE(display->show(w.handle(), msg::Show::show));
-    EXPECT_FALSE(display->blit(w.handle(), msg::PixelView{}, {0, 0, 1, 1}, {}));
+        // The loop ends with an error, and stays ended without waiting or spinning.
+        EXPECT_EQ(got, -1);
+        EXPECT_EQ(os::lastError(), os::error::deviceNotConnected);
+        EXPECT_TRUE(connectionLost(*display));
+        const double before = threadCpuMs();
+        for (int i = 0; i < 1000; ++i) {
+            ASSERT_EQ(msg::getMessage(m), -1);
+        }
+        EXPECT_LT(threadCpuMs() - before, 100.0);
+        msg::killTimer(msg::WindowHandle{}, timer);
+        // Every operation now answers as for a window without a surface.
+        EXPECT_FALSE(display->show(w.handle(), msg::Show::show));
+        EXPECT_FALSE(display->blit(w.handle(), msg::PixelView{}, {0, 0, 1, 1}, {}));
+    }).join();
 }
 
 }  // namespace

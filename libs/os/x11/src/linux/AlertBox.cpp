@@ -491,7 +491,11 @@ int runAlertBox(const AlertRequest& request)
         box.pump();
         while (!box.done() && !lost) {
             msg::Message m;
-            if (!msg::getMessage(m)) {
+            const int got = msg::getMessage(m);
+            if (got < 0) {
+                break;  // the thread's queue failed: nothing more can be shown
+            }
+            if (got == 0) {
                 quit = true;
                 quitCode = static_cast<int>(m.wParam);
                 break;

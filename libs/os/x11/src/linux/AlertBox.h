@@ -32,7 +32,8 @@ AlertLayout layoutAlert(const AlertRequest& request, XFontStruct* font);
 // Shows the box on the display named by DISPLAY, modal on the calling thread: its message loop
 // keeps dispatching the thread's timers, paint and posted messages while user input to the thread's
 // other windows is dropped. Answers the id of the button chosen, or 0 when the box could not be
-// shown. A quit request ends the box (answer 0) and is posted again for the outer loop.
+// shown. A quit request ends the box (answer 0) and is posted again for the outer loop; a failed
+// queue ends it too.
 int runAlertBox(const AlertRequest& request);
 
 }  // namespace os::x11

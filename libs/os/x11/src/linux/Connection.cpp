@@ -10,6 +10,7 @@
 
 #include "Errors.h"
 #include "X11Display.h"
+#include "os/core/Error.h"
 #include "os/core/Thread.h"
 #include "os/msg/Loop.h"
 #include "os/msg/Window.h"
@@ -201,7 +202,7 @@ void X11Display::connectionLost()
         descriptorId_ = kickId_ = 0;
     }
     writeError("The connection to the display was lost.\n");
-    msg::postQuitMessage(displayLostExitCode);
+    msg::failMessageQueue(error::deviceNotConnected);
 }
 
 void X11Display::postInput(const Surface& s, std::uint32_t message, msg::WParam wParam, msg::LParam lParam,

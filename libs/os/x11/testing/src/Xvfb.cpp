@@ -268,8 +268,11 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     bool ok = done();
     while (!ok && std::chrono::steady_clock::now() < deadline) {
         msg::Message m;
-        if (!msg::getMessage(m)) {
+        const int got = msg::getMessage(m);
+        if (got == 0) {
             msg::postQuitMessage(static_cast<int>(m.wParam));
+        }
+        if (got <= 0) {
             break;
         }
         msg::dispatchMessage(m);

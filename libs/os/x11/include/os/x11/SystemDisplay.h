@@ -12,10 +12,9 @@ namespace os::x11 {
 // loop; it ends with the object.
 std::unique_ptr<msg::Display> connect(const std::string& name = {});
 
-// True when the display reports its connection lost; the thread's loop is then told to quit with
-// exit code displayLostExitCode.
+// True when the display reports its connection lost; the thread's message queue has then failed
+// (getMessage answers -1, lastError() deviceNotConnected).
 bool connectionLost(msg::Display& display);
-inline constexpr int displayLostExitCode = 2;
 
 // Connects to DISPLAY and installs the connection as the process's display and the alert box as
 // the process's alert backend; answers whether a real display is now in use. Without a display the

@@ -71,7 +71,8 @@ private:
 };
 
 // Runs the calling thread's message loop until `done` answers true (checked after every message
-// and at least every 10 ms); false when `timeout` passed first.
+// and at least every 10 ms); false when `timeout` passed first, or the loop was told to quit (the
+// quit request is posted again) or its queue failed.
 bool pumpUntil(const std::function<bool()>& done,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
