@@ -124,6 +124,17 @@ TEST_F(Input, TwoPressesWithin500MsAnd4PixelsMakeADoubleClick)
     }
     EXPECT_EQ(presses, (std::vector<std::uint32_t>{msg::wm::lButtonDown, msg::wm::lButtonDblClk,
                                                    msg::wm::lButtonDown}));
+
+    // A window whose class does not ask for double clicks gets two presses.
+    RecordingWindow single(
+        *display, msg::SurfaceSpec{.title = "single", .client = {400, 400, 500, 500}, .positionGiven = true},
+        {}, false);
+    ASSERT_TRUE(test::showAndWait(single, client));
+    client.click(450, 450);
+    client.click(450, 450);
+    ASSERT_TRUE(testkit::pumpUntil([&] { return single.count(msg::wm::lButtonUp) == 2; }));
+    EXPECT_EQ(single.count(msg::wm::lButtonDown), 2);
+    EXPECT_EQ(single.count(msg::wm::lButtonDblClk), 0);
 }
 
 TEST_F(Input, WheelCarriesItsDeltaTheKeysAndTheScreenPoint)

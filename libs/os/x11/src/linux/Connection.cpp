@@ -88,6 +88,7 @@ X11Display::X11Display(::Display* dpy) : dpy_(dpy)
     XSetLocaleModifiers("");
     im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
 
+    msg::setCursorBackend(this);
     kickFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     descriptorId_ = msg::registerDescriptor(ConnectionNumber(dpy_), POLLIN, [this](short) { pump(); });
     kickId_ = msg::registerDescriptor(kickFd_, POLLIN, [this](short) {
@@ -103,6 +104,9 @@ X11Display::~X11Display()
 {
     if (&msg::display() == this) {
         msg::setDisplay(nullptr);
+    }
+    if (msg::CursorBackend* previous = msg::setCursorBackend(nullptr); previous != this) {
+        msg::setCursorBackend(previous);  // another display's: it stays
     }
     std::vector<msg::WindowHandle> handles;
     for (const auto& [value, s] : surfaces_) {

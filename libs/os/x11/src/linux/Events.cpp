@@ -255,8 +255,9 @@ void X11Display::handleButton(Surface& s, const XButtonEvent& ev, bool press)
         postInput(s, up, keys & ~self, at, ev.x_root, ev.y_root);
         return;
     }
-    // Two presses of one button within 500 ms and 4 pixels make a double click; a third starts anew.
-    const bool isDouble = ev.button == s.lastButton && !s.lastWasDouble &&
+    // Two presses of one button within 500 ms and 4 pixels make a double click (for a class that asks
+    // for them); a third starts anew.
+    const bool isDouble = s.doubleClicks && ev.button == s.lastButton && !s.lastWasDouble &&
                           ev.time - s.lastPressTime <= kDoubleClickMs &&
                           std::abs(ev.x - s.lastPressX) <= kDoubleClickPixels &&
                           std::abs(ev.y - s.lastPressY) <= kDoubleClickPixels;

@@ -79,6 +79,9 @@ bool X11Display::createSurface(msg::WindowHandle window, const msg::SurfaceSpec&
     auto s = std::make_unique<Surface>();
     s->handle = window;
     s->spec = spec;
+    msg::WindowClass cls;
+    s->doubleClicks =
+        msg::classInfo(msg::windowClassName(window), cls) && (cls.style & msg::cs::dblClks) != 0;
     s->width = std::max(1, spec.client.right - spec.client.left);
     s->height = std::max(1, spec.client.bottom - spec.client.top);
     s->visual = DefaultVisual(dpy_, screen_);
@@ -112,11 +115,11 @@ bool X11Display::createSurface(msg::WindowHandle window, const msg::SurfaceSpec&
     }
 
     std::string name = programName();
-    std::string cls = name;
-    if (!cls.empty()) {
-        cls[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(cls[0])));
+    std::string className = name;
+    if (!className.empty()) {
+        className[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(className[0])));
     }
-    XClassHint classHint{name.data(), cls.data()};
+    XClassHint classHint{name.data(), className.data()};
     XSetClassHint(dpy_, s->xid, &classHint);
     XWMHints hints{};
     hints.flags = InputHint | StateHint;
@@ -662,6 +665,55 @@ Cursor X11Display::cursorFor(msg::PointerShape shape)
     const Cursor c = XCreateFontCursor(dpy_, glyph);
     cursors_[key] = c;
     return c;
+}
+
+void X11Display::showCursor(msg::CursorHandle cursor)
+{
+    if (!onOwnThread() || lost_) {
+        return;
+    }
+    msg::PointerShape shape = msg::PointerShape::arrow;
+    switch (msg::cursorId(cursor)) {
+    case 0:
+        shape = cursor ? msg::PointerShape::arrow : msg::PointerShape::hidden;
+        break;
+    case msg::idc::ibeam:
+        shape = msg::PointerShape::ibeam;
+        break;
+    case msg::idc::wait:
+    case msg::idc::appStarting:
+        shape = msg::PointerShape::wait;
+        break;
+    case msg::idc::cross:
+        shape = msg::PointerShape::cross;
+        break;
+    case msg::idc::hand:
+        shape = msg::PointerShape::hand;
+        break;
+    case msg::idc::sizeAll:
+        shape = msg::PointerShape::sizeAll;
+        break;
+    case msg::idc::sizeWe:
+        shape = msg::PointerShape::sizeWE;
+        break;
+    case msg::idc::sizeNs:
+        shape = msg::PointerShape::sizeNS;
+        break;
+    case msg::idc::sizeNwse:
+        shape = msg::PointerShape::sizeNWSE;
+        break;
+    case msg::idc::sizeNesw:
+        shape = msg::PointerShape::sizeNESW;
+        break;
+    case msg::idc::no:
+        shape = msg::PointerShape::no;
+        break;
+    default:
+        break;
+    }
+    for (const auto& [value, s] : surfaces_) {
+        setCursor(s->handle, shape);
+    }
 }
 
 void X11Display::setCursor(msg::WindowHandle window, msg::PointerShape shape)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Atoms.h"
+#include "os/msg/Cursor.h"
 #include "os/msg/Display.h"
 #include "os/x11/SystemDisplay.h"
 
@@ -50,10 +51,11 @@ struct Surface {
     Time lastPressTime = 0;
     int lastPressX = 0, lastPressY = 0;
     bool lastWasDouble = false;
+    bool doubleClicks = false;  // the window's class asks for double-click messages
     std::unique_ptr<ShmBuffer> shm;
 };
 
-class X11Display final : public msg::Display {
+class X11Display final : public msg::Display, public msg::CursorBackend {
 public:
     static std::unique_ptr<X11Display> open(const std::string& name);
     ~X11Display() override;
@@ -103,6 +105,9 @@ public:
     bool keyToggled(std::uint32_t virtualKey) override;
     int keyText(std::uint32_t virtualKey, std::uint32_t scanCode, char16_t* out, int capacity) override;
     std::uint32_t scanCodeOf(std::uint32_t virtualKey) override;
+
+    // The cursor the thread set (os::msg::setCursor), over every surface.
+    void showCursor(msg::CursorHandle cursor) override;
 
     bool createInstanceMarker(std::string_view identity, msg::WindowHandle receiver) override;
     std::optional<msg::DesktopWindow> findInstanceMarker(std::string_view identity) override;

@@ -19,23 +19,25 @@ msg::LResult recordingProc(msg::WindowHandle w, std::uint32_t m, msg::WParam wp,
     return msg::defWindowProc(w, m, wp, lp);
 }
 
-const char* className()
+const char* className(bool doubleClicks)
 {
     static const bool registered =
-        msg::registerClass(msg::WindowClass{"x11-test-window", &recordingProc, nullptr}) != 0;
+        msg::registerClass(
+            msg::WindowClass{.name = "x11-test-window", .proc = &recordingProc, .style = msg::cs::dblClks}) &&
+        msg::registerClass(msg::WindowClass{.name = "x11-test-single-clicks", .proc = &recordingProc});
     (void)registered;
-    return "x11-test-window";
+    return doubleClicks ? "x11-test-window" : "x11-test-single-clicks";
 }
 
 }  // namespace
 
-RecordingWindow::RecordingWindow(X11Display& display, msg::SurfaceSpec spec, Handler h)
+RecordingWindow::RecordingWindow(X11Display& display, msg::SurfaceSpec spec, Handler h, bool doubleClicks)
     : handler(std::move(h)),
       display_(display)
 {
     const int width = spec.client.right - spec.client.left, height = spec.client.bottom - spec.client.top;
     handle_ = msg::createWindow(msg::CreateWindowArgs{
-        .className = className(), .title = spec.title, .width = width, .height = height});
+        .className = className(doubleClicks), .title = spec.title, .width = width, .height = height});
     msg::setWindowUserData(handle_, reinterpret_cast<std::intptr_t>(this));
     display_.createSurface(handle_, spec);
 }

@@ -25,7 +25,9 @@ public:
     using Handler =
         std::function<std::optional<msg::LResult>(RecordingWindow&, std::uint32_t, msg::WParam, msg::LParam)>;
 
-    RecordingWindow(X11Display& display, msg::SurfaceSpec spec, Handler handler = {});
+    // Of a class with double clicks unless `doubleClicks` is false.
+    RecordingWindow(X11Display& display, msg::SurfaceSpec spec, Handler handler = {},
+                    bool doubleClicks = true);
     ~RecordingWindow();
     RecordingWindow(const RecordingWindow&) = delete;
     RecordingWindow& operator=(const RecordingWindow&) = delete;
