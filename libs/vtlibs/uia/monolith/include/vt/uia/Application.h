@@ -88,12 +88,17 @@ public:
 
     EventTimerManager& getTimerManager() { return timers_; }
 
+    // Per-monitor scaling (ScreenScaling.h); off unless a program turns it on.
+    void setDpiScaling(bool on) { dpiScaling_ = on; }
+    bool isDpiScaling() const { return dpiScaling_; }
+
 private:
     std::unique_ptr<DETAIL::ApplicationImpl> impl_;
     AppModule* module_ = nullptr;
     std::string name_;
     StandaloneWindow* mainWindow_ = nullptr;
     bool quitRequested_ = false;
+    bool dpiScaling_ = false;
     EventTimerManager timers_;
 };
 
