@@ -345,8 +345,17 @@ LResult sendMessage(WindowHandle window, std::uint32_t message, WParam wParam, L
     }
 }
 
+namespace {
+thread_local std::uint32_t tDispatchedKeyState = 0;
+}
+
+std::uint32_t dispatchedKeyState() { return tDispatchedKeyState; }
+
 LResult dispatchMessage(const Message& message)
 {
+    if (message.keyState & ks::valid) {
+        tDispatchedKeyState = message.keyState;
+    }
     if (message.message == wm::timer && message.lParam != 0) {
         // Only a live timer of this thread names the procedure: a posted look-alike calls nothing.
         const auto proc = reinterpret_cast<TimerProc>(message.lParam);

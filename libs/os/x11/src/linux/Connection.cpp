@@ -212,7 +212,23 @@ void X11Display::connectionLost()
 void X11Display::postInput(const Surface& s, std::uint32_t message, msg::WParam wParam, msg::LParam lParam,
                            int rootX, int rootY)
 {
-    msg::postInputMessage(msg::Message{s.handle, message, wParam, lParam, 0, msg::Point{rootX, rootY}});
+    std::uint32_t keys = msg::ks::valid;
+    if (modifierState_ & ShiftMask) {
+        keys |= msg::ks::shift;
+    }
+    if (modifierState_ & ControlMask) {
+        keys |= msg::ks::control;
+    }
+    if (modifierState_ & Mod1Mask) {
+        keys |= msg::ks::menu;
+    }
+    if (modifierState_ & LockMask) {
+        keys |= msg::ks::capital;
+    }
+    if (modifierState_ & Mod4Mask) {
+        keys |= msg::ks::win;
+    }
+    msg::postInputMessage(msg::Message{s.handle, message, wParam, lParam, 0, msg::Point{rootX, rootY}, keys});
 }
 
 }  // namespace os::x11

@@ -423,6 +423,23 @@ bool X11Display::keyDown(std::uint32_t virtualKey)
     if (!onOwnThread()) {
         return false;
     }
+    // The modifiers as the message being handled found them; later events do not change its view.
+    const std::uint32_t dispatched = msg::dispatchedKeyState();
+    if (dispatched & msg::ks::valid) {
+        switch (virtualKey) {
+        case msg::vk::shift:
+            return (dispatched & msg::ks::shift) != 0;
+        case msg::vk::control:
+            return (dispatched & msg::ks::control) != 0;
+        case msg::vk::menu:
+            return (dispatched & msg::ks::menu) != 0;
+        case msg::vk::lwin:
+        case msg::vk::rwin:
+            return (dispatched & msg::ks::win) != 0;
+        default:
+            break;
+        }
+    }
     switch (virtualKey) {
     case msg::vk::shift:
         return (modifierState_ & ShiftMask) != 0;
@@ -462,9 +479,11 @@ bool X11Display::keyToggled(std::uint32_t virtualKey)
     if (!onOwnThread()) {
         return false;
     }
+    const std::uint32_t dispatched = msg::dispatchedKeyState();
     switch (virtualKey) {
     case msg::vk::capital:
-        return (modifierState_ & LockMask) != 0;
+        return (dispatched & msg::ks::valid) ? (dispatched & msg::ks::capital) != 0
+                                             : (modifierState_ & LockMask) != 0;
     case msg::vk::numlock:
         return (modifierState_ & Mod2Mask) != 0;
     default:

@@ -1,5 +1,7 @@
 #include "os/x11/testing/Xvfb.h"
 
+#include <X11/Xlib.h>
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -141,16 +143,16 @@ void Client::click(int x, int y, unsigned int b)
     button(b, false);
 }
 
-void Client::key(KeySym sym, bool press)
+void Client::key(KeySymbol sym, bool press)
 {
     const KeyCode code = XKeysymToKeycode(dpy_, sym);
     XTestFakeKeyEvent(dpy_, code, press ? True : False, CurrentTime);
     XSync(dpy_, False);
 }
 
-void Client::tap(KeySym sym, std::vector<KeySym> modifiers)
+void Client::tap(KeySymbol sym, std::vector<KeySymbol> modifiers)
 {
-    for (KeySym m : modifiers) {
+    for (KeySymbol m : modifiers) {
         key(m, true);
     }
     key(sym, true);
@@ -253,6 +255,42 @@ bool Client::originOf(::Window window, int& x, int& y)
 {
     ::Window child = 0;
     return XTranslateCoordinates(dpy_, window, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child) != 0;
+}
+
+void Client::takeFocus()
+{
+    if (!own_) {
+        XSetWindowAttributes a{};
+        a.override_redirect = True;
+        own_ = XCreateWindow(dpy_, DefaultRootWindow(dpy_), 1270, 1014, 10, 10, 0, CopyFromParent,
+                             InputOutput, CopyFromParent, CWOverrideRedirect, &a);
+        XMapRaised(dpy_, own_);
+        XSync(dpy_, False);
+    }
+    XSetInputFocus(dpy_, own_, RevertToParent, CurrentTime);
+    XSync(dpy_, False);
+}
+
+void Client::requestClose(XWindow window)
+{
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = window;
+    ev.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy_, window, False, NoEventMask, &ev);
+    XSync(dpy_, False);
+}
+
+bool Client::fixedAt(XWindow window, int width, int height)
+{
+    XSizeHints hints{};
+    long supplied = 0;
+    return XGetWMNormalHints(dpy_, window, &hints, &supplied) && (hints.flags & PMinSize) &&
+           (hints.flags & PMaxSize) && hints.min_width == width && hints.max_width == width &&
+           hints.min_height == height && hints.max_height == height;
 }
 
 bool Client::viewable(::Window window)

@@ -2,8 +2,8 @@
 // Test support for code that needs a real X server: a private Xvfb (found by -displayfd, never a
 // fixed display number, needing no window manager), a client connection of the test's own that
 // drives input through XTest and reads pixels back with XGetImage, and a message pump with a
-// time-out. Any test program of the tree may link os_x11_testing.
-#include <X11/Xlib.h>
+// time-out. Any test program of the tree may link os_x11_testing. Xlib stays out of this header (its
+// macros would clash with names of the framework): windows and key symbols are their X numbers.
 
 #include <chrono>
 #include <cstdint>
@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
+struct _XDisplay;
+
 namespace os::x11::testkit {
+
+using XWindow = unsigned long;    // an X window id
+using KeySymbol = unsigned long;  // an X key symbol (X11/keysym.h)
 
 class Xvfb {
 public:
@@ -43,31 +48,38 @@ public:
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
-    ::Display* dpy() const { return dpy_; }
+    _XDisplay* dpy() const { return dpy_; }
     explicit operator bool() const { return dpy_ != nullptr; }
 
     // Input as the server sees it from a device; every call waits until the server processed it.
     void movePointer(int x, int y);
     void button(unsigned int button, bool press, unsigned long delayMs = 0);
     void click(int x, int y, unsigned int button = 1);
-    void key(KeySym sym, bool press);
+    void key(KeySymbol sym, bool press);
     // Presses the modifiers, taps the key and releases them in reverse.
-    void tap(KeySym sym, std::vector<KeySym> modifiers = {});
+    void tap(KeySymbol sym, std::vector<KeySymbol> modifiers = {});
     // Types one character through a spare key code mapped to its symbol for the moment.
     void typeCharacter(char32_t c);
 
     // 0x00RRGGBB of each pixel of the window's area (rows top-down).
-    std::vector<std::uint32_t> readPixels(::Window window, int x, int y, int width, int height);
+    std::vector<std::uint32_t> readPixels(XWindow window, int x, int y, int width, int height);
     // A top-level window whose _NET_WM_NAME is `title`, or 0.
-    ::Window findWindow(const std::string& title);
+    XWindow findWindow(const std::string& title);
     // The window's top-left corner on the screen.
-    bool originOf(::Window window, int& x, int& y);
-    bool viewable(::Window window);
+    bool originOf(XWindow window, int& x, int& y);
+    bool viewable(XWindow window);
+    // Gives the keyboard focus to a window of this client's own, away from the program under test.
+    void takeFocus();
+    // What a window manager sends for the close button (WM_DELETE_WINDOW).
+    void requestClose(XWindow window);
+    // The size hints hold the window at exactly this size.
+    bool fixedAt(XWindow window, int width, int height);
 
 private:
     void restoreSpareKey();
-    ::Display* dpy_ = nullptr;
+    _XDisplay* dpy_ = nullptr;
     int spare_ = 0;
+    XWindow own_ = 0;
 };
 
 // Runs the calling thread's message loop until `done` answers true (checked after every message
