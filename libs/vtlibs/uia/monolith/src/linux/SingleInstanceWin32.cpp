@@ -84,6 +84,8 @@ os::msg::WindowHandle createMarker(const std::string& identity, Application& app
 
 }  // namespace
 
+os::msg::WindowHandle DETAIL::instanceMarkerWindow() { return guard().ownMarker; }
+
 bool forwardToRunningInstance(const char* identity, int giveUp)
 {
     GuardState& s = guard();
