@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "vt/uia/Accelerators.h"
 #include "vt/uia/EventTarget.h"
 #include "vt/uia/EventTimerManager.h"
 
@@ -88,6 +89,9 @@ public:
 
     EventTimerManager& getTimerManager() { return timers_; }
 
+    // The accelerator table; no key reaches it in a standalone program (host kind 0).
+    AcceleratorManagerImpl& getAccelerators() { return accelerators_; }
+
     // Per-monitor scaling (ScreenScaling.h); off unless a program turns it on.
     void setDpiScaling(bool on) { dpiScaling_ = on; }
     bool isDpiScaling() const { return dpiScaling_; }
@@ -99,6 +103,7 @@ private:
     StandaloneWindow* mainWindow_ = nullptr;
     bool quitRequested_ = false;
     bool dpiScaling_ = false;
+    AcceleratorManagerImplMap accelerators_;
     EventTimerManager timers_;
 };
 
