@@ -356,8 +356,9 @@ TEST_P(Descriptors, ALostConnectionEndsAWaitingGetMessage)
         os::Clock::current().sleepFor(50ms);
         ASSERT_EQ(::write(fds_[1], "x", 1), 1);
     });
-    writer.join();
-    loop.join();
+    // On the clock: the writer's pause needs time to move while this thread waits.
+    os::joinThread(writer);
+    os::joinThread(loop);
     EXPECT_EQ(result, -1);
     EXPECT_EQ(error, os::error::ioDevice);
 }

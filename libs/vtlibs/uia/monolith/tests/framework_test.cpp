@@ -16,7 +16,6 @@
 #include "os/core/Clock.h"
 #include "os/core/Thread.h"
 #include "os/msg/Window.h"
-#include "os/usb/SimulatedBus.h"
 #include "vt/gp/Alert.h"
 #include "vt/gp/Init.h"
 #include "vt/uia/AppModule.h"
@@ -163,7 +162,6 @@ TEST_F(SmallApplication, RunsItsTimersCallsAndQuitQuestionAndShutsDownInReverse)
     {
         os::VirtualClock clock;
         os::ScopedClock scope(clock);
-        os::usb::SimulatedBus bus("unplugged");  // the foundation's device notifications, without hardware
         runMainModule();
     }
     EXPECT_EQ(gLog,
@@ -194,7 +192,6 @@ TEST_F(SmallApplication, AFailedFrameworkStartSkipsTheLoopAndStillShutsEverythin
     const std::string taken = DETAIL::windowClassName(3);
     ASSERT_NE(os::msg::registerClass(os::msg::WindowClass{taken, &os::msg::defWindowProc, nullptr}), 0);
     {
-        os::usb::SimulatedBus bus("unplugged");
         runMainModule();
     }
     EXPECT_EQ(gLog, (std::vector<std::string>{"gp started", "uia failed", "module shutdown 0", "uia stopped",
@@ -221,7 +218,6 @@ TEST_F(SmallApplication, AFrameworkVersionMismatchEndsTheProgramWithExitCodeOne)
         {
             VT::GP::setAlertHandler(&gEcho);
             gPlan.uiaApi = 0x4020000;
-            os::usb::SimulatedBus bus("unplugged");
             runMainModule();
         },
         ::testing::ExitedWithCode(1), "<alert>Error [^<]*src/common/init_uia\\.cpp:150</alert>$");

@@ -1,9 +1,11 @@
 // Device descriptions read through the driver: device and string descriptors, HID attributes and
 // texts, and the interface class a filter names.
 #include <array>
+#include <span>
 
 #include "DriverRequest.h"
 #include "common/GuidText.h"
+#include "os/usb/Descriptors.h"
 #include "vt/usb/DescriptorParsing.h"
 #include "vt/usb/DevicePath.h"
 #include "vt/usb/DriverRequests.h"
@@ -18,7 +20,7 @@ std::uint32_t getDescriptor(os::usb::DeviceFile* handle, std::uint8_t type, std:
 {
     const auto request = USBDescriptorRequest{type, index}.pack();
     count = 0;
-    return detail::sendStandaloneRequest(handle, IOCTL_USBDEV_GET_DESCRIPTOR, request.data(),
+    return DETAIL::sendStandaloneRequest(handle, IOCTL_USBDEV_GET_DESCRIPTOR, request.data(),
                                          static_cast<std::uint32_t>(request.size()), reply, room, &count);
 }
 
@@ -48,20 +50,22 @@ bool readDeviceDescriptor(os::usb::DeviceFile* handle, USBDeviceInfo& info, bool
 {
     if (handle == nullptr)
         return false;
-    std::array<std::uint8_t, deviceDescriptorSize> reply{};
+    std::array<std::uint8_t, os::usb::deviceDescriptorSize> reply{};
     std::uint32_t count = 0;
-    DeviceDescriptorFields fields;
     if (getDescriptor(handle, USBDescriptorRequest::deviceType, 0, reply.data(),
-                      static_cast<std::uint32_t>(reply.size()), count) != 0 ||
-        !parseDeviceDescriptor(reply.data(), count, fields))
+                      static_cast<std::uint32_t>(reply.size()), count) != 0)
         return false;
-    info.vendorId = fields.idVendor;
-    info.productId = fields.idProduct;
-    info.bcdDevice = fields.bcdDevice;
+    // Eighteen bytes are a device descriptor, whatever their first two say.
+    const auto fields = os::usb::deviceDescriptorFields(std::span(reply.data(), count));
+    if (!fields)
+        return false;
+    info.vendorId = fields->idVendor;
+    info.productId = fields->idProduct;
+    info.bcdDevice = fields->bcdDevice;
     if (withStrings) {
-        info.product = stringOrEmpty(handle, fields.iProduct);
-        info.manufacturer = stringOrEmpty(handle, fields.iManufacturer);
-        info.serialNumber = stringOrEmpty(handle, fields.iSerialNumber);
+        info.product = stringOrEmpty(handle, fields->iProduct);
+        info.manufacturer = stringOrEmpty(handle, fields->iManufacturer);
+        info.serialNumber = stringOrEmpty(handle, fields->iSerialNumber);
     }
     return true;
 }
@@ -150,18 +154,18 @@ bool resolveInterfaceGuid(const USBDeviceFilter& filter, os::usb::Guid& guid)
 {
     const std::string& text = filter.interfaceGuid;
     if (text == usbGuidPlaceholder)
-        return detail::parseGuidText("{A5DCBF10-6530-11D2-901F-00C04FB951ED}", guid);
+        return DETAIL::parseGuidText("{A5DCBF10-6530-11D2-901F-00C04FB951ED}", guid);
     if (text == hidGuidPlaceholder) {
         guid = hidClass();
         return true;
     }
     if (text == vtdfuGuidPlaceholder)
-        return detail::parseGuidText("{6E2B1F40-7C3D-4A95-B1E8-3D0C5A7F2B61}", guid);
+        return DETAIL::parseGuidText("{6E2B1F40-7C3D-4A95-B1E8-3D0C5A7F2B61}", guid);
     if (text == vtiapGuidPlaceholder)
-        return detail::parseGuidText("{2C84A7E3-5F1B-4D62-9A0E-7B13C6D4E058}", guid);
+        return DETAIL::parseGuidText("{2C84A7E3-5F1B-4D62-9A0E-7B13C6D4E058}", guid);
     if (text == vtbdGuidPlaceholder)
-        return detail::parseGuidText("{B05E3D92-1A47-4C8F-8E26-54F9A0C3D71B}", guid);
-    return detail::parseGuidText(text, guid);
+        return DETAIL::parseGuidText("{B05E3D92-1A47-4C8F-8E26-54F9A0C3D71B}", guid);
+    return DETAIL::parseGuidText(text, guid);
 }
 
 }  // namespace VT::VHL2

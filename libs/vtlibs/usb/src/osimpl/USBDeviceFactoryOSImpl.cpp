@@ -18,7 +18,7 @@ std::u16string lowerCase(const std::u16string& path)
 }
 }  // namespace
 
-bool detail::productAccepted(std::uint16_t wanted, std::uint16_t found)
+bool DETAIL::productAccepted(std::uint16_t wanted, std::uint16_t found)
 {
     return wanted == found || (wanted == 0x0A40 && found == 0x0A41);
 }
@@ -71,7 +71,7 @@ void USBDeviceFactory::OSImpl::onDeviceArrived(const std::u16string& path)
             return;
         if (filter_.vendorId != 0 && filter_.vendorId != info.vendorId)
             return;
-        if (filter_.productId != 0 && !detail::productAccepted(filter_.productId, info.productId))
+        if (filter_.productId != 0 && !DETAIL::productAccepted(filter_.productId, info.productId))
             return;
     } else {
         os::usb::DeviceFile* file = os::usb::openDeviceInterface(path);

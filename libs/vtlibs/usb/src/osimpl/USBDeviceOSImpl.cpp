@@ -37,14 +37,13 @@ bool USBDevice::OSImpl::readDriverInfo(std::uint32_t& word)
         word = driverWord_;
         return true;
     }
-    std::array<std::uint8_t, 12> reply{};
+    std::array<std::uint8_t, USBDriverInfo::size> reply{};
     std::uint32_t count = 0;
-    if (detail::sendStandaloneRequest(handle_, IOCTL_USBDEV_GET_DRIVER_INFO, nullptr, 0, reply.data(),
+    if (DETAIL::sendStandaloneRequest(handle_, IOCTL_USBDEV_GET_DRIVER_INFO, nullptr, 0, reply.data(),
                                       static_cast<std::uint32_t>(reply.size()), &count) != 0 ||
         count < reply.size())
         return false;
-    driverWord_ = (static_cast<std::uint32_t>(reply[2]) << 24) |
-                  (static_cast<std::uint32_t>(reply[3]) << 16) | (static_cast<std::uint32_t>(reply[4]) << 8);
+    driverWord_ = USBDriverInfo::parse(reply).word();
     word = driverWord_;
     return true;
 }
@@ -56,7 +55,7 @@ std::uint32_t USBDevice::OSImpl::deviceIoControl(std::uint32_t code, const void*
 {
     const std::uint32_t waitMs = timeoutMs != 0 ? timeoutMs : defaultRequestTimeoutMs;
     VT::GP::PerThreadOverlapped::Entry* entry = overlapped_.get(os::currentThreadId());
-    return detail::sendRequest(handle_, code, input, inputLength, output, outputLength, bytesReturned,
+    return DETAIL::sendRequest(handle_, code, input, inputLength, output, outputLength, bytesReturned,
                                entry->slotB.overlapped, waitMs, abort);
 }
 

@@ -1,10 +1,10 @@
-#include "vt/usb/DriverRequests.h"
+#include "os/usb/DriverRequests.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace VT::VHL2 {
+namespace os::usb {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -83,5 +83,44 @@ TEST(DriverRequests, DownloadBlockIsAlwaysWholeAndCapsItsData)
     EXPECT_EQ(block.blockNumber(), 0x0102);
 }
 
+TEST(DriverRequests, WhatOneSidePacksTheOtherReadsBack)
+{
+    // The USB layer packs the inputs, the request mapping reads them; the replies go the other way.
+    for (const std::uint8_t bm : {0x00, 0x21, 0x41, 0x80, 0xA1, 0xC0, 0xA3, 0x02}) {
+        SCOPED_TRACE(int(bm));
+        const auto sent = USBControlHeader::fromSetup(bm, 0x1D, 0xBEEF, 0x0102, 0x8001);
+        const auto read = USBControlHeader::parse(sent.pack());
+        EXPECT_EQ(read.direction, sent.direction);
+        EXPECT_EQ(read.requestType, sent.requestType);
+        EXPECT_EQ(read.recipient, sent.recipient);
+        EXPECT_EQ(read.bRequest, 0x1D);
+        EXPECT_EQ(read.wValue, 0xBEEF);
+        EXPECT_EQ(read.wIndex, 0x0102);
+        EXPECT_EQ(read.wLength, 0x8001);
+    }
+
+    const auto request = USBDescriptorRequest::parse(USBDescriptorRequest{3, 7, 0x0407}.pack());
+    EXPECT_EQ(request.descriptorType, 3);
+    EXPECT_EQ(request.descriptorIndex, 7);
+    EXPECT_EQ(request.languageId, 0x0407);
+
+    const DFUFunctionalInfo info{2, 0x0B, 1000, 0x1000, 1};
+    EXPECT_EQ(bytesOf(info.pack()), (Bytes{2, 0x0B, 0xE8, 0x03, 0x00, 0x10, 1}));
+    const auto again = DFUFunctionalInfo::parse(info.pack());
+    EXPECT_EQ(again.wDetachTimeOut, 1000);
+    EXPECT_EQ(again.wTransferSize, 0x1000);
+
+    const auto driver = USBDriverInfo{1, 2, 3}.pack();
+    EXPECT_EQ(bytesOf(driver), (Bytes{0, 0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(USBDriverInfo::parse(driver).word(), 0x01020300u);
+
+    DFUDownloadBlock block;
+    block.setBlockNumber(0xA55A);
+    block.setData(std::vector<std::uint8_t>(300, 1));
+    const std::span<const std::uint8_t, DFUDownloadBlock::headerSize> header(block.bytes(), 4);
+    EXPECT_EQ(DFUDownloadBlock::blockNumberOf(header), 0xA55A);
+    EXPECT_EQ(DFUDownloadBlock::dataLengthOf(header), 300);
+}
+
 }  // namespace
-}  // namespace VT::VHL2
+}  // namespace os::usb

@@ -8,7 +8,7 @@
 #include "os/core/Overlapped.h"
 #include "os/usb/Driver.h"
 
-namespace VT::VHL2::detail {
+namespace VT::VHL2::DETAIL {
 
 // `overlapped.event` must be a manual-reset event; it is reset here. Answers 0, the driver's error,
 // 258 (the wait ran out) or 1223 (`abort` was set).
@@ -23,4 +23,4 @@ std::uint32_t sendStandaloneRequest(os::usb::DeviceFile* file, std::uint32_t cod
                                     std::uint32_t inputLength, void* output, std::uint32_t outputLength,
                                     std::uint32_t* bytesReturned);
 
-}  // namespace VT::VHL2::detail
+}  // namespace VT::VHL2::DETAIL

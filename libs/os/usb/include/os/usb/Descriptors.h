@@ -1,6 +1,6 @@
 #pragma once
-// Reading of USB device and configuration descriptors as devices and sysfs deliver them. Every
-// length is checked against the bytes actually present: the input comes from devices.
+// Reading of USB device and configuration descriptors, from devices, sysfs and the drivers' replies.
+// Every length is checked against the bytes actually present: the input comes from devices.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -8,7 +8,11 @@
 
 namespace os::usb {
 
+inline constexpr std::size_t deviceDescriptorSize = 18;
+
 struct DeviceDescriptor {
+    std::uint8_t bLength = 0;
+    std::uint8_t bDescriptorType = 0;
     std::uint16_t bcdUSB = 0;
     std::uint8_t bDeviceClass = 0;
     std::uint8_t bMaxPacketSize0 = 0;
@@ -20,7 +24,10 @@ struct DeviceDescriptor {
     std::uint8_t iSerialNumber = 0;
     std::uint8_t bNumConfigurations = 0;
 };
-// Needs at least 18 bytes with bLength >= 18 and type 1.
+// The fields of the first 18 bytes, whatever they say; nothing for fewer bytes.
+std::optional<DeviceDescriptor> deviceDescriptorFields(std::span<const std::uint8_t> bytes);
+// The same, and nothing unless the bytes declare themselves a device descriptor (bLength at least
+// 18, type 1), as a device's or sysfs's own descriptor does.
 std::optional<DeviceDescriptor> parseDeviceDescriptor(std::span<const std::uint8_t> bytes);
 
 // The DFU functional descriptor (type 0x21 after a DFU interface).

@@ -11,11 +11,11 @@
 
 namespace VT::VHL2 {
 
-namespace detail {
+namespace DETAIL {
 // A filter's product id against a device's: equal, or the one family whose normal-mode id 0x0A40
 // also answers as 0x0A41.
 bool productAccepted(std::uint16_t wanted, std::uint16_t found);
-}  // namespace detail
+}  // namespace DETAIL
 
 class USBDeviceFactory::OSImpl final : public VT::GP::DeviceNotificationListener {
 public:

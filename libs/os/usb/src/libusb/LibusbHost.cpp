@@ -19,16 +19,16 @@
 #include <set>
 #include <thread>
 
-#include "common/Descriptors.h"
 #include "common/HostFactories.h"
-#include "linux/LibusbErrors.h"
+#include "libusb/LibusbErrors.h"
+#include "os/usb/Descriptors.h"
 #include "os/usb/PlaceholderFirmware.h"
 #include "os/usb/UsbHost.h"
 
 namespace os::usb {
 namespace {
-constexpr unsigned kTransferTimeoutMs = 5000;  // a bound for requests nobody cancels
-constexpr const char* kRuleHint =
+constexpr unsigned transferTimeoutMs = 5000;  // a bound for requests nobody cancels
+constexpr const char* ruleHint =
     "install udev/70-vt-firmware-updater.rules (TAG+=\"uaccess\") and plug the device in again";
 
 std::string portName(libusb_device* d)
@@ -193,7 +193,7 @@ public:
                 if (e == LIBUSB_ERROR_ACCESS) {
                     std::fprintf(stderr,
                                  "vt-usb: cannot open USB device %s (%04x:%04x): permission denied; %s\n",
-                                 port.c_str(), d.idVendor, d.idProduct, kRuleHint);
+                                 port.c_str(), d.idVendor, d.idProduct, ruleHint);
                 } else {
                     std::fprintf(stderr, "vt-usb: cannot open USB device %s (%04x:%04x): %s\n", port.c_str(),
                                  d.idVendor, d.idProduct, libusb_error_name(e));
@@ -358,7 +358,7 @@ UsbStatus LibusbHandle::claimFor(const ControlSetup& setup)
         // Without the interface no request to it can go out: say why rather than fail silently.
         std::fprintf(stderr, "vt-usb: cannot claim interface %d of the USB device at %s: %s%s%s\n", number,
                      port_.c_str(), libusb_error_name(e), e == LIBUSB_ERROR_ACCESS ? "; " : "",
-                     e == LIBUSB_ERROR_ACCESS ? kRuleHint
+                     e == LIBUSB_ERROR_ACCESS ? ruleHint
                                               : (e == LIBUSB_ERROR_BUSY ? " (held by another driver)" : ""));
         return fromLibusbError(e);
     }
@@ -398,7 +398,7 @@ std::uint64_t LibusbHandle::submitControl(const ControlSetup& setup, TransferBuf
         return id;
     }
     libusb_fill_control_transfer(t, handle_, ctx->wire.data(), &LibusbHandle::onTransfer, ctx,
-                                 kTransferTimeoutMs);
+                                 transferTimeoutMs);
     {
         std::lock_guard<std::mutex> g(m_);
         live_[id] = t;

@@ -6,7 +6,7 @@
 #include "vt/usb/DriverRequests.h"
 #include "vt/usb/USBDevice.h"
 
-namespace VT::VHL2::detail {
+namespace VT::VHL2::DETAIL {
 
 std::uint32_t sendRequest(os::usb::DeviceFile* file, std::uint32_t code, const void* input,
                           std::uint32_t inputLength, void* output, std::uint32_t outputLength,
@@ -63,4 +63,4 @@ std::uint32_t sendStandaloneRequest(os::usb::DeviceFile* file, std::uint32_t cod
                        defaultRequestTimeoutMs, nullptr);
 }
 
-}  // namespace VT::VHL2::detail
+}  // namespace VT::VHL2::DETAIL

@@ -1,4 +1,4 @@
-#include "common/PathSystem.h"
+#include "os/core/FileSystem.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,15 +7,15 @@
 #include <memory>
 #include <vector>
 
-namespace VT::GP::pathsystem {
+namespace os {
 
-bool entryExists(const std::string& path)
+bool pathExists(const std::string& path)
 {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
 }
 
-bool isDirectory(const std::string& path)
+bool folderExists(const std::string& path)
 {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -29,7 +29,7 @@ std::optional<std::int64_t> regularFileSize(const std::string& path)
     return static_cast<std::int64_t>(st.st_size);
 }
 
-std::optional<std::string> currentDirectory()
+std::optional<std::string> currentFolder()
 {
     std::unique_ptr<char, decltype(&std::free)> dir(::getcwd(nullptr, 0), &std::free);
     if (!dir)
@@ -41,7 +41,7 @@ std::string programFile()
 {
     std::vector<char> buffer(256);
     for (;;) {
-        ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (n < 0)
             return {};
         if (static_cast<std::size_t>(n) < buffer.size())
@@ -52,4 +52,4 @@ std::string programFile()
     }
 }
 
-}  // namespace VT::GP::pathsystem
+}  // namespace os

@@ -1,34 +1,13 @@
 #include "vt/gp/FileStorage.h"
 
 #include "common/PathContainer.h"
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include "os/core/File.h"
 
 namespace VT::GP {
 namespace {
 
-bool lockWaiting(int fd)
-{
-    int rc = 0;
-    do {
-        rc = ::flock(fd, LOCK_EX);
-    } while (rc != 0 && errno == EINTR);
-    return rc == 0;
-}
-
 // The size of the file itself: a container subpath must not open the container to ask its item.
 std::int64_t sizeOfFile(const Path& path) { return getFileSize(pathcontainer::containerFile(path)); }
-
-bool isFolder(std::FILE* stream)
-{
-    struct stat st {};
-    return ::fstat(::fileno(stream), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 }  // namespace
 
@@ -41,20 +20,10 @@ bool createFileIfMissing(const Path& path)
         return false;
     if (path.exists())
         return true;
-    const int fd = ::open(path.getFullPath().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
+    return os::createNewFile(path.getFullPath());
 }
 
-bool tryLockFile(std::FILE* stream)
-{
-    if (stream == nullptr)
-        return false;
-    const int fd = ::fileno(stream);
-    return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-}
+bool tryLockFile(std::FILE* stream) { return os::lockFile(stream, false); }
 
 FileStorage::~FileStorage() { close(); }
 
@@ -87,28 +56,23 @@ bool FileStorage::open(const Path& pathToOpen, std::int32_t mode, std::int32_t l
     bool truncateAfterLock = false;
     switch (mode) {
     case modeRead:
-        stream = std::fopen(name.c_str(), "rbe");
+        stream = os::openFile(name, "rb");
         break;
     case modeWrite:
         createFileIfMissing(path);
         if (lock == lockFailAtOnce || lock == lockWait) {
-            const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                stream = ::fdopen(fd, "wb");
-                if (stream == nullptr)
-                    ::close(fd);
-            }
+            stream = os::openFileForWritingUncut(name);
             truncateAfterLock = true;
         } else {
-            stream = std::fopen(name.c_str(), "wbe");
+            stream = os::openFile(name, "wb");
         }
         break;
     case modeReadWrite:
         createFileIfMissing(path);
-        stream = std::fopen(name.c_str(), "r+be");
+        stream = os::openFile(name, "r+b");
         break;
     }
-    if (stream != nullptr && isFolder(stream)) {
+    if (stream != nullptr && os::isFolder(stream)) {
         std::fclose(stream);
         stream = nullptr;
     }
@@ -120,9 +84,9 @@ bool FileStorage::open(const Path& pathToOpen, std::int32_t mode, std::int32_t l
     if (lock == lockFailAtOnce)
         locked = tryLockFile(stream);
     if (lock == lockWait)
-        locked = lockWaiting(::fileno(stream));
+        locked = os::lockFile(stream, true);
     if (locked && truncateAfterLock)
-        locked = ::ftruncate(::fileno(stream), 0) == 0;
+        locked = os::truncateFile(stream);
     if (!locked) {
         std::fclose(stream);
         m_stream = nullptr;
@@ -144,7 +108,7 @@ void FileStorage::close()
     if (m_stream != nullptr) {
         if (m_locked) {
             std::fflush(m_stream);
-            ::flock(::fileno(m_stream), LOCK_UN);
+            os::unlockFile(m_stream);
         }
         std::fclose(m_stream);
     }
@@ -195,7 +159,7 @@ std::int64_t FileStorage::getPosition()
 {
     if (!isOpen() || m_stream == nullptr)
         return -1;
-    const std::int64_t position = ::ftello(m_stream);
+    const std::int64_t position = os::filePosition(m_stream);
     if (position < 0)
         m_state = stateError;
     return position;
@@ -222,7 +186,7 @@ void FileStorage::seek(std::int64_t offset, int origin)
         return;
     }
     m_direction = Direction::none;
-    if (::fseeko(m_stream, static_cast<off_t>(offset), whence) != 0) {
+    if (!os::seekFile(m_stream, offset, whence)) {
         m_state = stateError;
     } else if (m_state == stateError) {
         m_state = stateOpen;

@@ -1,22 +1,21 @@
-// The device-interface changes of the USB platform layer (udev on hardware, plug and unplug on the
-// simulated bus).
+#include "vt/usb/USBDeviceChangeSource.h"
+
 #include <cstring>
 
-#include "common/DeviceChangeSource.h"
 #include "os/usb/Driver.h"
 
-namespace VT::GP::detail {
+namespace VT::VHL2 {
 namespace {
 
 static_assert(sizeof(os::usb::Guid) == 16, "the class GUID is copied as its 16 bytes");
 
-class UsbDeviceChangeSource final : public DeviceChangeSource {
+class UsbDeviceChangeSource final : public VT::GP::DeviceChangeSource {
 public:
-    int subscribe(DeviceInterfaceSink sink) override
+    int subscribe(VT::GP::DeviceInterfaceSink sink) override
     {
         return os::usb::subscribeInterfaceChanges(
             [sink = std::move(sink)](const os::usb::InterfaceChange& c) {
-                DeviceInterfaceChange change;
+                VT::GP::DeviceInterfaceChange change;
                 change.arrived = c.arrived;
                 std::memcpy(change.interfaceClass.data(), &c.interfaceClass, change.interfaceClass.size());
                 change.path = c.path;
@@ -29,10 +28,10 @@ public:
 
 }  // namespace
 
-DeviceChangeSource& systemDeviceChangeSource()
+VT::GP::DeviceChangeSource& usbDeviceChangeSource()
 {
     static UsbDeviceChangeSource source;
     return source;
 }
 
-}  // namespace VT::GP::detail
+}  // namespace VT::VHL2

@@ -1,4 +1,4 @@
-#include "linux/LibusbErrors.h"
+#include "libusb/LibusbErrors.h"
 
 namespace os::usb {
 
