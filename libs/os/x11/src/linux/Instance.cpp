@@ -10,6 +10,7 @@
 
 #include "Errors.h"
 #include "X11Display.h"
+#include "os/core/Clock.h"
 #include "os/msg/Window.h"
 
 namespace os::x11 {
@@ -199,7 +200,11 @@ msg::LResult X11Display::sendCopyData(const msg::DesktopWindow& marker, std::uin
             break;
         }
         pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
-        ::poll(&fd, 1, static_cast<int>(left.count()));
+        {
+            // The answer comes from another process, at no particular time of a virtual clock.
+            const ScopedClockIdle idle;
+            ::poll(&fd, 1, static_cast<int>(left.count()));
+        }
         if (XEventsQueued(dpy_, QueuedAfterReading) == 0 && (fd.revents & (POLLHUP | POLLERR))) {
             break;
         }

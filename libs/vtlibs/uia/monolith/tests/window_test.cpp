@@ -2,7 +2,6 @@
 // as events, the close road, and the single-instance guard between two processes.
 #include <gtest/gtest.h>
 
-#include <X11/keysym.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,9 +212,9 @@ TEST_F(Windows, KeysArriveWithKeyCodesModifiersAndCharactersBeyondTheBmpAsOneCha
     ASSERT_TRUE(showAndPaint(*w));
     w->getImpl()->setFocus();  // a window is shown without taking the focus
     ASSERT_TRUE(testkit::pumpUntil([&] { return !w->only(EventCode::FocusIn).empty(); }));
-    client.tap(XK_a, {XK_Shift_L});
-    client.tap(XK_F5, {XK_Control_L});
-    client.tap(XK_Left);
+    client.tap(testkit::keys::a, {testkit::keys::shiftLeft});
+    client.tap(testkit::keys::f1 + 4, {testkit::keys::controlLeft});
+    client.tap(testkit::keys::left);
     client.typeCharacter(U'\U0001F600');
     ASSERT_TRUE(testkit::pumpUntil([&] { return w->only(EventCode::TextInput).size() == 2; }));
     std::vector<std::int32_t> downs;

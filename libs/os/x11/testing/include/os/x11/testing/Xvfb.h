@@ -18,6 +18,13 @@ namespace os::x11::testkit {
 using XWindow = unsigned long;    // an X window id
 using KeySymbol = unsigned long;  // an X key symbol (X11/keysym.h)
 
+// Key symbols that tests above the platform layer use.
+namespace keys {
+inline constexpr KeySymbol a = 0x61, b = 0x62, space = 0x20, returnKey = 0xff0d, escape = 0xff1b,
+                           tab = 0xff09, left = 0xff51, right = 0xff53, f1 = 0xffbe, shiftLeft = 0xffe1,
+                           controlLeft = 0xffe3, altLeft = 0xffe9;
+}
+
 class Xvfb {
 public:
     // Starts `Xvfb -displayfd <fd> -screen 0 1280x1024x24 -noreset` plus `extraArgs`; running() tells
