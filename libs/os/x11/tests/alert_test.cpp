@@ -166,12 +166,19 @@ TEST_F(Alerts, AQuitRequestEndsTheBoxAndReachesTheOuterLoop)
 
 TEST_F(Alerts, WithoutADisplayTheAlertGoesToStandardErrorAndAnswersItsDefault)
 {
-    ::unsetenv("DISPLAY");
-    ::testing::internal::CaptureStderr();
-    const int answer = messageBox(u"No screen here", u"Caption", mb::yesNo | mb::defButton2);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(answer, id::no);
-    EXPECT_NE(err.find("Caption: No screen here"), std::string::npos) << err;
+    // No display named, and one named that cannot be reached.
+    for (const char* display : {static_cast<const char*>(nullptr), ":4095"}) {
+        if (display) {
+            ::setenv("DISPLAY", display, 1);
+        } else {
+            ::unsetenv("DISPLAY");
+        }
+        ::testing::internal::CaptureStderr();
+        const int answer = messageBox(u"No screen here", u"Caption", mb::yesNo | mb::defButton2);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(answer, id::no);
+        EXPECT_NE(err.find("Caption: No screen here"), std::string::npos) << err;
+    }
 }
 
 TEST_F(Alerts, LayoutWrapsLongTextAndKeepsTheButtonsInsideApart)

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "AlertBox.h"
+#include "Errors.h"
 #include "X11Display.h"
 
 namespace os::x11 {
@@ -11,10 +12,20 @@ namespace {
 
 class AlertBoxBackend final : public AlertBackend {
 public:
+    // A display that cannot be reached leaves the alert to the standard-error fall-back.
     bool available() override
     {
-        const char* display = std::getenv("DISPLAY");
-        return display && *display;
+        const char* name = std::getenv("DISPLAY");
+        if (!name || !*name) {
+            return false;
+        }
+        installErrorHandlers();
+        ::Display* dpy = XOpenDisplay(nullptr);
+        if (!dpy) {
+            return false;
+        }
+        XCloseDisplay(dpy);
+        return true;
     }
     int show(const AlertRequest& request) override { return runAlertBox(request); }
 };
