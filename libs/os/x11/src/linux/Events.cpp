@@ -133,6 +133,7 @@ void X11Display::handle(XEvent& ev)
         }
         trackModifiers(ev.xmotion.state);
         s->pointerInside = true;
+        postSetCursor(*s, ev.xmotion.x_root, ev.xmotion.y_root);
         postInput(*s, msg::wm::mouseMove, pointerKeys(ev.xmotion.state),
                   msg::makePointParam(static_cast<std::int16_t>(ev.xmotion.x),
                                       static_cast<std::int16_t>(ev.xmotion.y)),
@@ -143,6 +144,7 @@ void X11Display::handle(XEvent& ev)
         if (ev.xcrossing.mode == NotifyNormal || ev.xcrossing.mode == NotifyUngrab) {
             // A window that appears under a still pointer hears of it as a move.
             s->pointerInside = true;
+            postSetCursor(*s, ev.xcrossing.x_root, ev.xcrossing.y_root);
             postInput(*s, msg::wm::mouseMove, pointerKeys(ev.xcrossing.state),
                       msg::makePointParam(static_cast<std::int16_t>(ev.xcrossing.x),
                                           static_cast<std::int16_t>(ev.xcrossing.y)),
@@ -200,6 +202,15 @@ void X11Display::handle(XEvent& ev)
         break;
     default:
         break;
+    }
+}
+
+void X11Display::postSetCursor(const Surface& s, int rootX, int rootY)
+{
+    // The window under the pointer chooses its cursor, as long as no window holds the capture.
+    if (!capture_) {
+        postInput(s, msg::wm::setCursor, s.handle.value(),
+                  static_cast<msg::LParam>(msg::ht::client | (msg::wm::mouseMove << 16)), rootX, rootY);
     }
 }
 

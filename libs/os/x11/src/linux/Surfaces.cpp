@@ -185,7 +185,7 @@ void X11Display::applySizeHints(Surface& s)
         size->x = s.restore.left;
         size->y = s.restore.top;
     }
-    if (s.spec.fixedSize) {
+    if (s.spec.fixedSize && !s.fullScreen) {
         size->flags |= PMinSize | PMaxSize;
         size->min_width = size->max_width = s.width;
         size->min_height = size->max_height = s.height;
@@ -319,6 +319,9 @@ bool X11Display::show(msg::WindowHandle window, msg::Show how)
         }
         break;
     case msg::Show::minimize:
+        if (!s->minimized && !s->maximized && !s->fullScreen) {
+            clientOnScreen(window, s->restore);
+        }
         s->visible = true;
         if (wm) {
             if (!s->mapped) {
@@ -334,6 +337,9 @@ bool X11Display::show(msg::WindowHandle window, msg::Show how)
     case msg::Show::maximize:
         s->visible = true;
         if (wm) {
+            if (!s->minimized && !s->maximized && !s->fullScreen) {
+                clientOnScreen(window, s->restore);
+            }
             setNetWmState(*s, true, atoms_._NET_WM_STATE_MAXIMIZED_VERT, atoms_._NET_WM_STATE_MAXIMIZED_HORZ);
             XMapRaised(dpy_, s->xid);
         } else {
@@ -359,6 +365,10 @@ bool X11Display::show(msg::WindowHandle window, msg::Show how)
             if (s->maximized) {
                 setNetWmState(*s, false, atoms_._NET_WM_STATE_MAXIMIZED_VERT,
                               atoms_._NET_WM_STATE_MAXIMIZED_HORZ);
+                // Back to the normal place the program knows, which it may have changed meanwhile.
+                XMoveResizeWindow(dpy_, s->xid, s->restore.left, s->restore.top,
+                                  static_cast<unsigned>(s->restore.right - s->restore.left),
+                                  static_cast<unsigned>(s->restore.bottom - s->restore.top));
             }
             XMapRaised(dpy_, s->xid);
         } else {
@@ -502,7 +512,7 @@ bool X11Display::setClientOnScreen(msg::WindowHandle window, const msg::Rect& cl
     const int w = std::max(1, client.right - client.left);
     const int h = std::max(1, client.bottom - client.top);
     const bool sizeChanges = resize && (w != s->width || h != s->height);
-    if (move) {
+    if (move && !s->maximized && !s->minimized && !s->fullScreen) {
         s->restore = msg::Rect{client.left, client.top, client.left + w, client.top + h};
     }
     if (sizeChanges && s->spec.fixedSize) {
@@ -510,11 +520,16 @@ bool X11Display::setClientOnScreen(msg::WindowHandle window, const msg::Rect& cl
         s->height = h;
         applySizeHints(*s);
     }
+    // A surface shown inside another is placed in that one's client area.
+    int x = client.left, y = client.top;
+    if (s->parentXid) {
+        ::Window child = 0;
+        XTranslateCoordinates(dpy_, root_, s->parentXid, client.left, client.top, &x, &y, &child);
+    }
     if (move && resize) {
-        XMoveResizeWindow(dpy_, s->xid, client.left, client.top, static_cast<unsigned>(w),
-                          static_cast<unsigned>(h));
+        XMoveResizeWindow(dpy_, s->xid, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
     } else if (move) {
-        XMoveWindow(dpy_, s->xid, client.left, client.top);
+        XMoveWindow(dpy_, s->xid, x, y);
     } else if (resize) {
         XResizeWindow(dpy_, s->xid, static_cast<unsigned>(w), static_cast<unsigned>(h));
     }
