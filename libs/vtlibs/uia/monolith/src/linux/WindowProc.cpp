@@ -380,6 +380,12 @@ LResult routeMessage(WindowImplBaseWin32& impl, std::uint32_t message, WParam wP
     case wm::killFocus:
         impl.sendEvent(EventCode::FocusOut, nullptr, false);
         return impl.defaultProc(message, wParam, lParam);
+    case wm::setCursor:
+        if (impl.cursor) {
+            os::msg::setCursor(impl.cursor);
+            return 1;
+        }
+        return impl.defaultProc(message, wParam, lParam);
     case wm::inputLangChange:
         rebuildLayoutKeys();
         return impl.defaultProc(message, wParam, lParam);
