@@ -189,6 +189,24 @@ void X11Display::applySizeHints(Surface& s)
         size->flags |= PMinSize | PMaxSize;
         size->min_width = size->max_width = s.width;
         size->min_height = size->max_height = s.height;
+    } else if (!s.fullScreen) {
+        // A resizable window says how far it may be sized; the hints hold the client area.
+        const msg::FrameExtents f = s.spec.frameless ? msg::FrameExtents{} : extents_;
+        const msg::Rect scr = screen();
+        const msg::Point framing{f.left + f.right, f.top + f.bottom};
+        const msg::Point largest{scr.right - scr.left + framing.x, scr.bottom - scr.top + framing.y};
+        msg::MinMaxInfo info{{}, largest, {-f.left, -f.top}, {1 + framing.x, 1 + framing.y}, largest};
+        msg::sendMessage(s.handle, msg::wm::getMinMaxInfo, 0, reinterpret_cast<msg::LParam>(&info));
+        if (info.minTrackSize.x > 1 + framing.x || info.minTrackSize.y > 1 + framing.y) {
+            size->flags |= PMinSize;
+            size->min_width = std::max(1, info.minTrackSize.x - framing.x);
+            size->min_height = std::max(1, info.minTrackSize.y - framing.y);
+        }
+        if (info.maxTrackSize.x < largest.x || info.maxTrackSize.y < largest.y) {
+            size->flags |= PMaxSize;
+            size->max_width = std::max(1, info.maxTrackSize.x - framing.x);
+            size->max_height = std::max(1, info.maxTrackSize.y - framing.y);
+        }
     }
     XSetWMNormalHints(dpy_, s.xid, size);
     XFree(size);
@@ -304,6 +322,7 @@ bool X11Display::show(msg::WindowHandle window, msg::Show how)
         break;
     case msg::Show::showNoActivate:
     case msg::Show::show:
+        applySizeHints(*s);  // the window's limits as it gives them now
         if (!s->minimized || !wm) {
             if (how == msg::Show::show) {
                 XMapRaised(dpy_, s->xid);

@@ -293,6 +293,21 @@ bool Client::fixedAt(XWindow window, int width, int height)
            hints.min_height == height && hints.max_height == height;
 }
 
+bool Client::sizeLimits(XWindow window, int& minWidth, int& minHeight, int& maxWidth, int& maxHeight)
+{
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(dpy_, window, &hints, &supplied)) {
+        return false;
+    }
+    const bool min = (hints.flags & PMinSize) != 0, max = (hints.flags & PMaxSize) != 0;
+    minWidth = min ? hints.min_width : -1;
+    minHeight = min ? hints.min_height : -1;
+    maxWidth = max ? hints.max_width : -1;
+    maxHeight = max ? hints.max_height : -1;
+    return true;
+}
+
 bool Client::sizeOf(XWindow window, int& width, int& height)
 {
     XWindowAttributes a{};

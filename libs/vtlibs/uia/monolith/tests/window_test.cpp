@@ -78,6 +78,10 @@ public:
             s.text = static_cast<TextEventData*>(data)->text;
         }
         seen.push_back(s);
+        if (code == EventCode::QuerySizeLimits && limits.flags) {
+            *static_cast<SizeLimitsEventData*>(data) = limits;
+            return true;
+        }
         if (code == EventCode::Paint && picture) {
             (*static_cast<DeviceContext**>(data))->drawPicture(*picture, false);
             ++paints;
@@ -98,6 +102,7 @@ public:
     std::vector<Seen> seen;
     const Picture* picture = nullptr;
     int paints = 0;
+    SizeLimitsEventData limits;  // answered when it has flags
 };
 
 class Windows : public ::testing::Test {
@@ -436,6 +441,37 @@ TEST_F(Windows, TheIconComesFromTheProgramsResourcesInEverySizeItHolds)
     EXPECT_TRUE(testkit::waitUntil([&] { return client.iconOf(xid) == expected; }));
     w->destroy();
     testkit::pumpUntil([&] { return app->isQuitRequested(); });
+}
+
+TEST_F(Windows, AResizableWindowsSizeLimitsBecomeItsSizeHints)
+{
+    struct Case {
+        SizeLimitsEventData limits;
+        int minWidth, minHeight, maxWidth, maxHeight;
+    };
+    const Case cases[] = {
+        {{3, 200, 100, 400, 300}, 200, 100, 400, 300},
+        {{1, 200, 100, 400, 300}, 200, 100, -1, -1},
+        {{2, 200, 100, 400, 300}, -1, -1, 400, 300},
+        {{0, 200, 100, 400, 300}, -1, -1, -1, -1},  // not answered: no limits
+    };
+    for (const Case& c : cases) {
+        auto w = std::make_unique<TestWindow>();
+        w->limits = c.limits;
+        WindowCreationParams p;
+        p.flags = WindowCreationParams::SizeGiven | WindowCreationParams::ClientSize;
+        p.rect = VT::GP::Rect{0, 0, 300, 200};
+        p.setTitle("limits");
+        ASSERT_TRUE(w->create(p));
+        const testkit::XWindow xid = xidOf(*w);
+        int minW = 0, minH = 0, maxW = 0, maxH = 0;
+        ASSERT_TRUE(client.sizeLimits(xid, minW, minH, maxW, maxH));
+        EXPECT_EQ((std::vector<int>{minW, minH, maxW, maxH}),
+                  (std::vector<int>{c.minWidth, c.minHeight, c.maxWidth, c.maxHeight}))
+            << c.limits.flags;
+        w->destroy();
+        testkit::pumpUntil([&] { return app->isQuitRequested(); });
+    }
 }
 
 TEST_F(Windows, ThePointerShowsTheCursorOfTheWindowUnderIt)

@@ -34,6 +34,17 @@ struct SurfaceSpec {
     std::uint32_t background = 0;  // 0x00RRGGBB shown before the first paint
 };
 
+// What wm::getMinMaxInfo's lParam points to (MINMAXINFO): the sizes of the whole window, frame
+// included, that it may be given. A display fills it with its own limits and asks the window before
+// it gives a resizable surface its size limits.
+struct MinMaxInfo {
+    Point reserved;
+    Point maxSize;
+    Point maxPosition;
+    Point minTrackSize;
+    Point maxTrackSize;
+};
+
 // Pixels of a picture: 32-bit values 0xAARRGGBB (bytes blue, green, red, alpha), rows top-down.
 struct PixelView {
     const std::uint8_t* data = nullptr;

@@ -59,6 +59,8 @@ public:
                                          os::msg::LParam lParam);
 
     os::msg::WindowHandle handle() const { return handle_; }
+    // The desktop's frame around the client area, as the window's style has it.
+    os::msg::FrameExtents frameOf() const { return frame(); }
     std::uint32_t styleBits() const { return style_; }
 
     // State the message router keeps.

@@ -1,5 +1,6 @@
 // The common procedure of the framework's window classes and the message router: window messages
 // become the framework's events.
+#include <algorithm>
 #include <cmath>
 
 #include "common/WindowClasses.h"
@@ -380,6 +381,30 @@ LResult routeMessage(WindowImplBaseWin32& impl, std::uint32_t message, WParam wP
     case wm::killFocus:
         impl.sendEvent(EventCode::FocusOut, nullptr, false);
         return impl.defaultProc(message, wParam, lParam);
+    case wm::getMinMaxInfo: {
+        SizeLimitsEventData limits;
+        if (lParam && impl.sendEvent(EventCode::QuerySizeLimits, &limits, false)) {
+            // Client sizes in logical units become whole-window sizes in pixels.
+            auto& info = *reinterpret_cast<os::msg::MinMaxInfo*>(lParam);
+            const float scale = windowScale(impl.handle());
+            const os::msg::FrameExtents f = impl.frameOf();
+            auto window = [&](std::int32_t w, std::int32_t h) {
+                return os::msg::Point{static_cast<std::int32_t>(std::lround(w * scale)) + f.left + f.right,
+                                      static_cast<std::int32_t>(std::lround(h * scale)) + f.top + f.bottom};
+            };
+            if (limits.flags & 2) {
+                const os::msg::Point most = window(limits.maxWidth, limits.maxHeight);
+                info.maxTrackSize = os::msg::Point{std::min(info.maxTrackSize.x, most.x),
+                                                   std::min(info.maxTrackSize.y, most.y)};
+            }
+            if (limits.flags & 1) {
+                const os::msg::Point least = window(limits.minWidth, limits.minHeight);
+                info.minTrackSize = os::msg::Point{std::max(info.minTrackSize.x, least.x),
+                                                   std::max(info.minTrackSize.y, least.y)};
+            }
+        }
+        return impl.defaultProc(message, wParam, lParam);
+    }
     case wm::setCursor:
         if (impl.cursor) {
             os::msg::setCursor(impl.cursor);
