@@ -64,6 +64,18 @@ void X11Display::handle(XEvent& ev)
     }
     if (ev.type == MappingNotify) {
         XRefreshKeyboardMapping(&ev.xmapping);
+        if (ev.xmapping.request == MappingKeyboard) {
+            keyboardChanged();
+        }
+        return;
+    }
+    if (xkbEvent_ >= 0 && ev.type == xkbEvent_) {
+        const auto& xkb = reinterpret_cast<const XkbEvent&>(ev);
+        if (xkb.any.xkb_type == XkbNewKeyboardNotify ||
+            (xkb.any.xkb_type == XkbMapNotify && (xkb.map.changed & XkbKeySymsMask))) {
+            XkbRefreshKeyboardMapping(const_cast<XkbMapNotifyEvent*>(&xkb.map));
+            keyboardChanged();
+        }
         return;
     }
     if (ev.type == ClientMessage) {
@@ -202,6 +214,15 @@ void X11Display::handle(XEvent& ev)
         break;
     default:
         break;
+    }
+}
+
+void X11Display::keyboardChanged()
+{
+    // A new keyboard layout: the window with the focus hears of it, as of a change of input language.
+    if (!surfaces_.empty()) {
+        const Surface* to = find(focus_);
+        postInput(to ? *to : *surfaces_.begin()->second, msg::wm::inputLangChange, 0, 0, 0, 0);
     }
 }
 

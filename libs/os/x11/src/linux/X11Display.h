@@ -144,6 +144,7 @@ private:
                    int rootY);
     void trackModifiers(unsigned int state);
     void postSetCursor(const Surface& s, int rootX, int rootY);
+    void keyboardChanged();
     // After every operation: flushes requests and wakes the loop when replies brought events along.
     void settle();
     void connectionLost();
@@ -174,6 +175,7 @@ private:
     int shmEvent_ = 0;
     bool randr_ = false;
     int randrEvent_ = 0;
+    int xkbEvent_ = -1;
     bool appActive_ = false;
     XIM im_ = nullptr;
     std::unordered_map<std::uintptr_t, std::unique_ptr<Surface>> surfaces_;
