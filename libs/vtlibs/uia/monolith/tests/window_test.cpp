@@ -14,6 +14,7 @@
 #include "os/msg/Window.h"
 #include "os/x11/SystemDisplay.h"
 #include "os/x11/testing/Xvfb.h"
+#include "vt/gp/ModuleResources.h"
 #include "vt/gp/Path.h"
 #include "vt/uia/AppModule.h"
 #include "vt/uia/Application.h"
@@ -417,11 +418,11 @@ TEST_F(Windows, TheIconComesFromTheProgramsResourcesInEverySizeItHolds)
     auto w = open("icon");
     const testkit::XWindow xid = xidOf(*w);
     ASSERT_NE(xid, 0u);
-    w->setIcon(nullptr, 7);  // no such icon: the desktop's own stays
+    w->setIcon(VT::GP::getModuleHandle(), 7);  // no such icon: the desktop's own stays
     testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_TRUE(client.iconOf(xid).empty());
 
-    w->setIcon(nullptr, 1);
+    w->setIcon(VT::GP::getModuleHandle(), 1);
     // The resource's two sizes as tests/data/window.ico holds them: a 16 x 16 bitmap whose top-left
     // quarter is half transparent, and a 32 x 32 PNG.
     std::vector<std::uint32_t> expected{16, 16};

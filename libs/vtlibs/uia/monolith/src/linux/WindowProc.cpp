@@ -8,6 +8,7 @@
 #include "os/msg/Display.h"
 #include "os/msg/Menu.h"
 #include "os/msg/Paint.h"
+#include "os/msg/Window.h"
 #include "vt/gp/Utf.h"
 #include "vt/uia/Application.h"
 #include "vt/uia/EventCode.h"
@@ -355,6 +356,17 @@ LResult routeMessage(WindowImplBaseWin32& impl, std::uint32_t message, WParam wP
         if (wParam == os::msg::pbt::apmResumeSuspend && app) {
             app->onResume();
             return 0;
+        }
+        return impl.defaultProc(message, wParam, lParam);
+    case wm::drawItem:
+    case wm::measureItem:
+    case wm::deleteItem:
+    case wm::vkeyToItem:
+    case wm::charToItem:
+    case wm::compareItem:
+        // Owner-drawn controls: the child the message names by its identifier.
+        if (const os::msg::WindowHandle child = os::msg::childWindow(impl.handle(), wParam)) {
+            os::msg::sendMessage(child, message, wParam, lParam);
         }
         return impl.defaultProc(message, wParam, lParam);
     case wm::getDlgCode:
