@@ -43,23 +43,59 @@ struct Case {
 TEST_F(BarLayout, ChildrenAreLinedUpInEachDirection)
 {
     const Case cases[] = {
-        {"vertical, margins and outer margins", Direction::topToBottom, 300, 200, 3,
-         "Bar { margin: 10 } Rec { outer-margin: 5 }", -1, {5, 5, 270, 20}, {5, 38, 270, 30}},
-        {"horizontal with a flexible second child", Direction::leftToRight, 400, 50, 10, "", 1, {0, 0, 100, 50},
+        {"vertical, margins and outer margins",
+         Direction::topToBottom,
+         300,
+         200,
+         3,
+         "Bar { margin: 10 } Rec { outer-margin: 5 }",
+         -1,
+         {5, 5, 270, 20},
+         {5, 38, 270, 30}},
+        {"horizontal with a flexible second child",
+         Direction::leftToRight,
+         400,
+         50,
+         10,
+         "",
+         1,
+         {0, 0, 100, 50},
          {110, 0, 290, 50}},
         {"right to left", Direction::rightToLeft, 200, 50, 0, "", -1, {140, 0, 60, 50}, {100, 0, 40, 50}},
-        {"bottom to top with spacing", Direction::bottomToTop, 100, 200, 4, "Rec { outer-margin-bottom: 2 }", -1,
-         {0, 178, 100, 20}, {0, 142, 100, 30}},
-        {"right to left starts at the width less the right margin", Direction::rightToLeft, 200, 50, 0,
-         "Bar { margin-left: 7; margin-right: 3 }", -1, {137, 0, 60, 50}, {97, 0, 40, 50}},
-        {"vertical flexible first child", Direction::topToBottom, 100, 200, 0, "Rec { outer-margin: 1 }", 0,
-         {1, 1, 98, 166}, {1, 169, 98, 30}},
+        {"bottom to top with spacing",
+         Direction::bottomToTop,
+         100,
+         200,
+         4,
+         "Rec { outer-margin-bottom: 2 }",
+         -1,
+         {0, 178, 100, 20},
+         {0, 142, 100, 30}},
+        {"right to left starts at the width less the right margin",
+         Direction::rightToLeft,
+         200,
+         50,
+         0,
+         "Bar { margin-left: 7; margin-right: 3 }",
+         -1,
+         {137, 0, 60, 50},
+         {97, 0, 40, 50}},
+        {"vertical flexible first child",
+         Direction::topToBottom,
+         100,
+         200,
+         0,
+         "Rec { outer-margin: 1 }",
+         0,
+         {1, 1, 98, 166},
+         {1, 169, 98, 30}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         load(c.style);
         auto bar = makeBar(c.direction, {0, 0, c.width, c.height}, c.spacing);
-        const bool horizontal = c.direction == Direction::leftToRight || c.direction == Direction::rightToLeft;
+        const bool horizontal =
+            c.direction == Direction::leftToRight || c.direction == Direction::rightToLeft;
         auto one = child(*bar, "one", horizontal ? 60 : 10, 20);
         auto two = child(*bar, "two", horizontal ? 40 : 10, 30);
         if (c.direction == Direction::leftToRight)
@@ -120,7 +156,8 @@ TEST_F(BarLayout, AnAutomaticBreadthAlsoGivenByTheStylesheetIsReported)
     bar->setAutoBreadth();
     child(*bar, "c", 10, 25);
     paintAll();
-    EXPECT_EQ(errors.joined(), "Layout contradiction - height of Bar bar is given at line (StyleParser2::processString):2 of the stylesheet but also "
+    EXPECT_EQ(errors.joined(), "Layout contradiction - height of Bar bar is given at line "
+                               "(StyleParser2::processString):2 of the stylesheet but also "
                                "computed automatically by styleBreadthXXX!!!\n");
     EXPECT_EQ(bar->getSize().height, 12) << "the stylesheet's height binds the minimum and maximum";
 }

@@ -32,7 +32,8 @@ TEST_F(PaneInput, PressAndReleaseGiveClicksOnlyOverTheWidgetThatTookThePress)
     press({20, 20});
     EXPECT_EQ(pane->getCaptureWidget(), a.get());
     release({120, 20});
-    EXPECT_EQ(joined(log), "a:100002 a:100008") << "released over b: the release goes to the capture, no click";
+    EXPECT_EQ(joined(log), "a:100002 a:100008")
+        << "released over b: the release goes to the capture, no click";
     EXPECT_EQ(a->lastEvent.x, 110);
 }
 
@@ -77,12 +78,14 @@ TEST_F(PaneInput, DisabledOrHiddenWidgetsAreNeverHit)
     EXPECT_EQ(pane->findWidgetAt({15, 15}).get(), inner.get());
     front->setEnabled(false);
     paintAll();
-    EXPECT_EQ(pane->findWidgetAt({15, 15}).get(), behind.get()) << "the disabled widget and its child are skipped";
+    EXPECT_EQ(pane->findWidgetAt({15, 15}).get(), behind.get())
+        << "the disabled widget and its child are skipped";
     press({15, 15});
     release({15, 15});
     EXPECT_EQ(joined(log), "behind:100002 behind:100008 behind:100014");
     inner->setEnabled(false);
-    EXPECT_TRUE(inner->getFlags() & Widget::flagEnabled) << "already disabled through its parent: nothing changes";
+    EXPECT_TRUE(inner->getFlags() & Widget::flagEnabled)
+        << "already disabled through its parent: nothing changes";
     front->setEnabled(true);
     behind->setVisible(false);
     paintAll();

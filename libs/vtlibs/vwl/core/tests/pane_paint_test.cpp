@@ -57,8 +57,8 @@ protected:
         for (std::int32_t y = 0; y < 100; ++y) {
             for (std::int32_t x = 0; x < 200; ++x) {
                 if (*dirty.pixelAt(x, y) != *full.getBuffer().pixelAt(x, y) && differences++ < 3)
-                    ADD_FAILURE() << what << ": pixel " << x << "," << y << " " << std::hex << *dirty.pixelAt(x, y)
-                                  << " != " << *full.getBuffer().pixelAt(x, y);
+                    ADD_FAILURE() << what << ": pixel " << x << "," << y << " " << std::hex
+                                  << *dirty.pixelAt(x, y) << " != " << *full.getBuffer().pixelAt(x, y);
             }
         }
         EXPECT_FALSE(region.isEmpty()) << what;
@@ -87,13 +87,28 @@ TEST_F(PanePaint, DirtyRegionsRepaintExactlyWhatAFullPaintWould)
         std::function<void()> change;
     };
     const std::vector<Step> steps = {
-        {"hover the button", [&] { move({30, 70}); }},
-        {"press it", [&] { press({30, 70}); }},
-        {"release it", [&] { release({30, 70}); }},
-        {"pointer away", [&] { move({150, 80}); }},
+        {"hover the button",
+         [&] {
+             move({30, 70});
+         }},
+        {"press it",
+         [&] {
+             press({30, 70});
+         }},
+        {"release it",
+         [&] {
+             release({30, 70});
+         }},
+        {"pointer away",
+         [&] {
+             move({150, 80});
+         }},
         {"hide a label in the bar", [&] { labels[1]->setVisible(false); }},
         {"show it again", [&] { labels[1]->setVisible(true); }},
-        {"move the button", [&] { button->setPosition({100, 55}); }},
+        {"move the button",
+         [&] {
+             button->setPosition({100, 55});
+         }},
         {"shrink the bar", [&] { bar->setSize(120, 30); }},
         {"new text", [&] { labels[0]->setText("changed"); }},
         {"disable the bar", [&] { bar->setEnabled(false); }},

@@ -53,7 +53,8 @@ TEST_F(WidgetTree, ClippedRectanglesStayInsideTheParentsContentBox)
     c->setPosition({60, 0});
     paintAll();
     EXPECT_TRUE(c->getClippedRect().isEmpty());
-    EXPECT_EQ(pane->findWidgetAt({56, 20}).get(), parent.get()) << "in the parent's margin, where the child is cut off";
+    EXPECT_EQ(pane->findWidgetAt({56, 20}).get(), parent.get())
+        << "in the parent's margin, where the child is cut off";
 }
 
 TEST_F(WidgetTree, TicksWaitForAPaneCountDownOnlyWhileVisibleAndStop)

@@ -17,7 +17,12 @@ namespace VT::VWL::Test {
 // counts its ticks and layouts.
 class RecordingWidget : public TestWidget {
 public:
-    RecordingWidget(std::string name, std::vector<std::string>* log) : TestWidget("Rec"), m_name(std::move(name)), m_log(log) {}
+    RecordingWidget(std::string name, std::vector<std::string>* log)
+        : TestWidget("Rec"),
+          m_name(std::move(name)),
+          m_log(log)
+    {
+    }
 
     void handleWidgetEvent(std::int32_t id, void* data) override;
     void handleWheel(UIA::WheelEventData& wheel) override;
