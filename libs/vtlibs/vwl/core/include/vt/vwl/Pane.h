@@ -152,6 +152,8 @@ public:
     void forgetWidget(Widget* widget);
 
 protected:
+    // Clears the focus widget without asking for another.
+    void dropFocusWidget() { m_focus = nullptr; }
     // The update passes; answers the dirty bits seen.
     std::uint32_t runUpdatePasses(const GP::Rect& clip, GP::Region& region);
     void dropOverlays();
