@@ -1,0 +1,7 @@
+#include "PortalParent.h"
+
+namespace os::dialog {
+
+std::string portalParentWindow(msg::WindowHandle) { return {}; }
+
+}  // namespace os::dialog
