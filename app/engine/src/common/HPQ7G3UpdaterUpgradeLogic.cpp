@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "os/core/Clock.h"
-#include "os/usb/PlaceholderFirmware.h"
 #include "vt/firmware/Images.h"
 #include "vt/usb/DeviceTable.h"
 #include "vt/usb/USBDeviceFactory.h"
@@ -83,11 +82,7 @@ struct HPQ7G3UpdaterUpgradeLogic::Worker {
     }
 };
 
-HPQ7G3UpdaterUpgradeLogic::HPQ7G3UpdaterUpgradeLogic()
-{
-    os::usb::declarePlaceholderFirmware(Firmware::isPlaceholder());
-    device_.setCancelEvent(&shutdown_);
-}
+HPQ7G3UpdaterUpgradeLogic::HPQ7G3UpdaterUpgradeLogic() { device_.setCancelEvent(&shutdown_); }
 
 HPQ7G3UpdaterUpgradeLogic::~HPQ7G3UpdaterUpgradeLogic()
 {

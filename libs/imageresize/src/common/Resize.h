@@ -7,7 +7,7 @@
 #include "common/Kernels.h"
 #include "vt/imageresize/Types.h"
 
-namespace VT::ImageResize::detail {
+namespace VT::ImageResize::DETAIL {
 
 // Whether stores bypass the cache: by the bytes a call touches, or forced either way (tests).
 enum class Streaming { automatic, never, always };
@@ -27,4 +27,4 @@ bool streamFor(Streaming streaming, std::int64_t touched);
 std::int64_t touchedBytes(std::int32_t width, std::int32_t height, const std::int32_t* columnOffsets,
                           const std::int32_t* rowOffsets, std::int32_t srcStep);
 
-}  // namespace VT::ImageResize::detail
+}  // namespace VT::ImageResize::DETAIL

@@ -4,7 +4,7 @@
 
 #include "common/Kernels.h"
 
-namespace VT::ImageResize::detail {
+namespace VT::ImageResize::DETAIL {
 
 namespace {
 
@@ -43,4 +43,4 @@ void linearInteriorScalar(const LinearJob& job)
 
 const KernelSet scalarKernels = {"scalar", nearestScalar, linearInteriorScalar};
 
-}  // namespace VT::ImageResize::detail
+}  // namespace VT::ImageResize::DETAIL

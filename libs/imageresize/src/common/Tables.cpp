@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace VT::ImageResize::detail {
+namespace VT::ImageResize::DETAIL {
 
 void nearestIndexes(std::int32_t srcReduced, std::int32_t dstReduced, std::int32_t dst, std::int32_t* indexes)
 {
@@ -48,4 +48,4 @@ std::int32_t windowBase(std::int32_t srcReduced, std::int32_t dstReduced, std::i
     return static_cast<std::int32_t>(std::floor(static_cast<double>(position) * ratio));
 }
 
-}  // namespace VT::ImageResize::detail
+}  // namespace VT::ImageResize::DETAIL

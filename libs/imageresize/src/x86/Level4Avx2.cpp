@@ -7,7 +7,7 @@
 
 #include "common/Kernels.h"
 
-namespace VT::ImageResize::detail {
+namespace VT::ImageResize::DETAIL {
 
 namespace {
 
@@ -210,4 +210,4 @@ void blendRows(const std::uint16_t* upper, const std::uint16_t* lower, std::int3
 extern const KernelSet level4Kernels;
 const KernelSet level4Kernels = {"avx2", nearest, linearInterior};
 
-}  // namespace VT::ImageResize::detail
+}  // namespace VT::ImageResize::DETAIL

@@ -2,7 +2,7 @@
 #include "os/msg/Loop.h"
 #include "os/msg/Timer.h"
 
-#include "support/TestPortal.h"
+#include "os/dialog/testing/TestPortal.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "os/msg/Loop.h"
 #include "os/msg/Timer.h"
 
-#include "support/FakeZenity.h"
-#include "support/TestPortal.h"
+#include "os/dialog/testing/FakeZenity.h"
+#include "os/dialog/testing/TestPortal.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "os/msg/Loop.h"
 #include "os/msg/Timer.h"
 
-#include "support/FakeZenity.h"
+#include "os/dialog/testing/FakeZenity.h"
 
 #include <gtest/gtest.h>
 

@@ -12,18 +12,18 @@ using os::usb::ControlSetup;
 using os::usb::UsbStatus;
 
 namespace {
-constexpr std::uint16_t kTransfer = 16;
-constexpr std::size_t kImage = 32;
+constexpr std::uint16_t transferSize = 16;
+constexpr std::size_t imageSize = 32;
 const os::Clock::TimePoint t0{std::chrono::seconds(1000)};
 
 DfuMachine::Config config(bool tolerant = true, std::uint32_t pollMs = 5)
 {
     DfuMachine::Config c;
-    c.transferSize = kTransfer;
+    c.transferSize = transferSize;
     c.manifestationTolerant = tolerant;
     c.pollMs = pollMs;
     c.manifestMs = 100;
-    c.imageSize = kImage;
+    c.imageSize = imageSize;
     return c;
 }
 
@@ -76,7 +76,7 @@ struct Driver {
             return;
         case dfuDnloadSync:
             reach(dfuIdle);
-            send(reqDnload, kTransfer);
+            send(reqDnload, transferSize);
             return;
         case dfuDnBusy:
             reach(dfuDnloadSync);
@@ -89,7 +89,7 @@ struct Driver {
             return;
         case dfuManifestSync:
             reach(dfuDnloadIdle);
-            send(reqDnload, kTransfer);
+            send(reqDnload, transferSize);
             wait(5ms);
             send(reqGetStatus);
             wait(5ms);
@@ -124,15 +124,15 @@ TEST(DfuMachine, EachStateAnswersEachRequestAsDfuSays)
         {appIdle, reqDetach, 0, UsbStatus::success, appDetach},
         {appIdle, reqGetStatus, 0, UsbStatus::success, appIdle},
         {appIdle, reqGetState, 0, UsbStatus::success, appIdle},
-        {appIdle, reqDnload, kTransfer, UsbStatus::stall, appIdle},
+        {appIdle, reqDnload, transferSize, UsbStatus::stall, appIdle},
         {appIdle, reqAbort, 0, UsbStatus::stall, appIdle},
         {appDetach, reqGetStatus, 0, UsbStatus::success, appDetach},
         {appDetach, reqGetState, 0, UsbStatus::success, appDetach},
         {appDetach, reqDetach, 0, UsbStatus::stall, appIdle},
         {appDetach, reqAbort, 0, UsbStatus::stall, appIdle},
-        {dfuIdle, reqDnload, kTransfer, UsbStatus::success, dfuDnloadSync},
+        {dfuIdle, reqDnload, transferSize, UsbStatus::success, dfuDnloadSync},
         {dfuIdle, reqDnload, 0, UsbStatus::stall, dfuError},
-        {dfuIdle, reqDnload, kTransfer + 1, UsbStatus::stall, dfuError},
+        {dfuIdle, reqDnload, transferSize + 1, UsbStatus::stall, dfuError},
         {dfuIdle, reqAbort, 0, UsbStatus::success, dfuIdle},
         {dfuIdle, reqGetStatus, 0, UsbStatus::success, dfuIdle},
         {dfuIdle, reqUpload, 0, UsbStatus::stall, dfuError},
@@ -140,24 +140,24 @@ TEST(DfuMachine, EachStateAnswersEachRequestAsDfuSays)
         {dfuIdle, reqClrStatus, 0, UsbStatus::stall, dfuError},
         {dfuDnloadSync, reqGetStatus, 0, UsbStatus::success, dfuDnBusy},
         {dfuDnloadSync, reqGetState, 0, UsbStatus::success, dfuDnloadSync},
-        {dfuDnloadSync, reqDnload, kTransfer, UsbStatus::stall, dfuError},
+        {dfuDnloadSync, reqDnload, transferSize, UsbStatus::stall, dfuError},
         {dfuDnloadSync, reqAbort, 0, UsbStatus::stall, dfuError},
         {dfuDnBusy, reqGetStatus, 0, UsbStatus::success, dfuDnBusy},
         {dfuDnBusy, reqAbort, 0, UsbStatus::stall, dfuError},
-        {dfuDnloadIdle, reqDnload, kTransfer, UsbStatus::success, dfuDnloadSync},
+        {dfuDnloadIdle, reqDnload, transferSize, UsbStatus::success, dfuDnloadSync},
         {dfuDnloadIdle, reqDnload, 0, UsbStatus::success, dfuManifestSync},
         {dfuDnloadIdle, reqAbort, 0, UsbStatus::success, dfuIdle},
         {dfuDnloadIdle, reqGetStatus, 0, UsbStatus::success, dfuDnloadIdle},
         {dfuDnloadIdle, reqClrStatus, 0, UsbStatus::stall, dfuError},
         {dfuManifestSync, reqGetStatus, 0, UsbStatus::success, dfuManifest},
         {dfuManifestSync, reqGetState, 0, UsbStatus::success, dfuManifestSync},
-        {dfuManifestSync, reqDnload, kTransfer, UsbStatus::stall, dfuError},
+        {dfuManifestSync, reqDnload, transferSize, UsbStatus::stall, dfuError},
         {dfuManifest, reqGetStatus, 0, UsbStatus::success, dfuManifest},
         {dfuManifest, reqAbort, 0, UsbStatus::stall, dfuError},
         {dfuError, reqClrStatus, 0, UsbStatus::success, dfuIdle},
         {dfuError, reqGetStatus, 0, UsbStatus::success, dfuError},
         {dfuError, reqAbort, 0, UsbStatus::stall, dfuError},
-        {dfuError, reqDnload, kTransfer, UsbStatus::stall, dfuError},
+        {dfuError, reqDnload, transferSize, UsbStatus::stall, dfuError},
     };
     for (const auto& c : cases) {
         Driver d;
@@ -223,7 +223,7 @@ TEST(DfuMachine, ManifestationEndsInSyncWhenTolerantAndAwaitsAResetOtherwise)
             EXPECT_EQ(d.send(reqGetStatus).data[4], dfuIdle);
         } else {
             EXPECT_EQ(d.m.state(), dfuManifestWaitReset);
-            EXPECT_EQ(d.send(reqDnload, kTransfer).status, UsbStatus::stall);
+            EXPECT_EQ(d.send(reqDnload, transferSize).status, UsbStatus::stall);
             EXPECT_EQ(d.m.state(), dfuManifestWaitReset);
         }
     }
@@ -233,7 +233,7 @@ TEST(DfuMachine, TheImageIsCheckedBeforeManifestation)
 {
     struct Case {
         const char* name;
-        std::vector<std::uint16_t> blockNumbers;  // each of kTransfer bytes
+        std::vector<std::uint16_t> blockNumbers;  // each of transferSize bytes
         std::vector<std::uint8_t> expected;
         std::uint8_t status;
     };
@@ -242,7 +242,7 @@ TEST(DfuMachine, TheImageIsCheckedBeforeManifestation)
         {"too short", {0}, {}, errNotDone},
         {"block out of order", {1, 0}, {}, errAddress},
         {"too long", {0, 1, 2}, {}, errAddress},
-        {"other content", {0, 1}, std::vector<std::uint8_t>(kImage, 0x77), errVerify},
+        {"other content", {0, 1}, std::vector<std::uint8_t>(imageSize, 0x77), errVerify},
     };
     for (const auto& c : cases) {
         DfuMachine::Config cfg = config(true, 0);
@@ -252,8 +252,8 @@ TEST(DfuMachine, TheImageIsCheckedBeforeManifestation)
         DfuEffects fx;
         std::uint8_t status = statusOk;
         for (const std::uint16_t n : c.blockNumbers) {
-            const std::vector<std::uint8_t> data(kTransfer, static_cast<std::uint8_t>(n));
-            m.request({0x21, reqDnload, n, 0, kTransfer}, data, t0, {}, fx);
+            const std::vector<std::uint8_t> data(transferSize, static_cast<std::uint8_t>(n));
+            m.request({0x21, reqDnload, n, 0, transferSize}, data, t0, {}, fx);
             const auto s = m.request({0xA1, reqGetStatus, 0, 0, 6}, {}, t0, {}, fx);
             status = s.data[0];
             if (status != statusOk) {
@@ -273,7 +273,7 @@ TEST(DfuMachine, BlockFaultsReportAnErrorOrStayBusy)
 {
     Driver d(config(true, 5));
     d.reach(dfuIdle);
-    d.send(reqDnload, kTransfer, BlockFaults{errWrite, false});
+    d.send(reqDnload, transferSize, BlockFaults{errWrite, false});
     const auto r = d.send(reqGetStatus);
     EXPECT_EQ(r.data[0], errWrite);
     EXPECT_EQ(r.data[4], dfuError);
@@ -281,7 +281,7 @@ TEST(DfuMachine, BlockFaultsReportAnErrorOrStayBusy)
     EXPECT_EQ(d.m.state(), dfuIdle);
 
     d.block = 0;  // a new image
-    d.send(reqDnload, kTransfer, BlockFaults{statusOk, true});
+    d.send(reqDnload, transferSize, BlockFaults{statusOk, true});
     for (int i = 0; i < 10; ++i) {
         const auto busy = d.send(reqGetStatus);
         EXPECT_EQ(busy.data[4], dfuDnBusy);

@@ -113,6 +113,7 @@ TEST(Scenario, AnythingElseIsRefusedWithTheItemNamed)
         "busy-at=getstatus:1",
         "fail-finish=1",
         "poll=0x",
+        "=5",
     };
     for (const char* text : bad) {
         Scenario s;

@@ -19,8 +19,8 @@ using usbtest::call;
 using usbtest::File;
 
 namespace {
-constexpr std::size_t kMain = 172288;
-constexpr std::size_t kSecondary = 16384;
+constexpr std::size_t mainSize = 172288;
+constexpr std::size_t secondarySize = 16384;
 
 struct Road {
     os::VirtualClock clock;
@@ -72,8 +72,8 @@ std::size_t countOf(const std::vector<WireRecord>& wire, std::uint8_t bmRequestT
 TEST(SimulatedTarget, AWholeUpdateBringsTheDeviceBackInNormalModeWithTheNewVersions)
 {
     Road road("normal");
-    const auto main = usbtest::testImage(kMain, 1);
-    const auto secondary = usbtest::testImage(kSecondary, 2);
+    const auto main = usbtest::testImage(mainSize, 1);
+    const auto secondary = usbtest::testImage(secondarySize, 2);
     road.bus.expectFirmware(main, secondary);
 
     std::string serial;
@@ -199,7 +199,7 @@ TEST(SimulatedTarget, DownloadFaultsEndTheDownloadAtTheirBlock)
         // Two status polls a block: the eleventh is block 5's second.
         {"mode=dfu,stall-at=getstatus:10", 5, 0, 15, 10},
     };
-    const auto main = usbtest::testImage(kMain, 1);
+    const auto main = usbtest::testImage(mainSize, 1);
     for (const auto& c : cases) {
         Road road(c.scenario);
         File file{usbtest::dfuPath()};
@@ -215,7 +215,7 @@ TEST(SimulatedTarget, DownloadFaultsEndTheDownloadAtTheirBlock)
 TEST(SimulatedTarget, AnInterruptedUpdateLeavesTheDeviceInUpdateMode)
 {
     Road road("mode=dfu,unplug-at=dnload:7");
-    const auto main = usbtest::testImage(kMain, 1);
+    const auto main = usbtest::testImage(mainSize, 1);
     {
         File file{usbtest::dfuPath()};
         const auto o = usbtest::download(file.get(), main, 1024);
@@ -245,13 +245,13 @@ TEST(SimulatedTarget, AnImageOfTheWrongSizeOrContentIsRefusedAtManifestation)
         std::uint8_t status;
     };
     const Case cases[] = {
-        {"short image", kMain - 1024, false, 9},
-        {"other content", kMain, true, 7},
+        {"short image", mainSize - 1024, false, 9},
+        {"other content", mainSize, true, 7},
     };
     for (const auto& c : cases) {
         Road road("mode=dfu");
         if (c.expectOther) {
-            road.bus.expectFirmware(usbtest::testImage(kMain, 9), usbtest::testImage(kSecondary, 2));
+            road.bus.expectFirmware(usbtest::testImage(mainSize, 9), usbtest::testImage(secondarySize, 2));
         }
         File file{usbtest::dfuPath()};
         ASSERT_TRUE(usbtest::download(file.get(), usbtest::testImage(c.size, 1), 1024).ok) << c.name;
@@ -266,7 +266,7 @@ TEST(SimulatedTarget, ADeviceThatIsNotManifestationTolerantRestartsItsApplicatio
 {
     Road road("mode=dfu,tolerant=0");
     File file{usbtest::dfuPath()};
-    ASSERT_TRUE(usbtest::download(file.get(), usbtest::testImage(kMain, 1), 1024).ok);
+    ASSERT_TRUE(usbtest::download(file.get(), usbtest::testImage(mainSize, 1), 1024).ok);
     const auto s = usbtest::getStatus(file.get());
     EXPECT_EQ(s.state, 7);
     EXPECT_EQ(s.pollMs, 100u);
@@ -286,14 +286,14 @@ TEST(SimulatedTarget, ADeviceThatIsNotManifestationTolerantRestartsItsApplicatio
 
 TEST(SimulatedTarget, PagedVendorWritesCountOnlyWholeAndInOrderInUpdateMode)
 {
-    const auto secondary = usbtest::testImage(kSecondary, 2);
+    const auto secondary = usbtest::testImage(secondarySize, 2);
     {
         Road road("normal");
         File file{usbtest::dfuPath()};
         EXPECT_EQ(usbtest::writePaged(file.get(), 0x1C, secondary), os::error::genFailure);
     }
     Road road("mode=dfu");
-    road.bus.expectFirmware(usbtest::testImage(kMain, 1), secondary);
+    road.bus.expectFirmware(usbtest::testImage(mainSize, 1), secondary);
     File file{usbtest::dfuPath()};
     // Out of order.
     const auto page = std::span<const std::uint8_t>(secondary).first(256);
@@ -301,9 +301,9 @@ TEST(SimulatedTarget, PagedVendorWritesCountOnlyWholeAndInOrderInUpdateMode)
         call(file.get(), code::controlTransfer, usbtest::controlInput(0x41, 0x1C, 1, 0, 256, page)).ok);
     // One page short, then other content.
     EXPECT_EQ(usbtest::writePaged(file.get(), 0x1C,
-                                  std::span<const std::uint8_t>(secondary).first(kSecondary - 256)),
+                                  std::span<const std::uint8_t>(secondary).first(secondarySize - 256)),
               os::error::genFailure);
-    EXPECT_EQ(usbtest::writePaged(file.get(), 0x1C, usbtest::testImage(kSecondary, 3)),
+    EXPECT_EQ(usbtest::writePaged(file.get(), 0x1C, usbtest::testImage(secondarySize, 3)),
               os::error::genFailure);
     EXPECT_EQ(usbtest::revisionOf(file.get(), 0), 5);
     // Whole: the revision of that sub-processor only.
@@ -315,7 +315,8 @@ TEST(SimulatedTarget, PagedVendorWritesCountOnlyWholeAndInOrderInUpdateMode)
 TEST(SimulatedTarget, TheVersionsAfterAnUpdateAreTheScenarios)
 {
     Road road("mode=dfu,after-version=0x0061,after-revisions=6/5");
-    const UpdateRun run = runUpdate(road, usbtest::testImage(kMain, 1), usbtest::testImage(kSecondary, 2));
+    const UpdateRun run =
+        runUpdate(road, usbtest::testImage(mainSize, 1), usbtest::testImage(secondarySize, 2));
     EXPECT_TRUE(run.manifested);
     road.sleep(5s);
     File after{usbtest::dfuPath()};

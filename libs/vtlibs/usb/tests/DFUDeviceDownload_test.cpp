@@ -31,9 +31,9 @@ using testing::ScriptedHost;
 using testing::ScriptedReply;
 using testing::targetDevice;
 
-constexpr std::uint8_t kDnload = 1;
-constexpr std::uint8_t kGetStatus = 3;
-constexpr std::uint8_t kGetState = 5;
+constexpr std::uint8_t dnloadRequest = 1;
+constexpr std::uint8_t getStatusRequest = 3;
+constexpr std::uint8_t getStateRequest = 5;
 
 std::vector<std::uint8_t> pattern(std::size_t size)
 {
@@ -70,7 +70,7 @@ struct FakeDfu {
 
     ScriptedReply operator()(const std::string&, const ControlSetup& s, const std::vector<std::uint8_t>&)
     {
-        if (s.bRequest == kDnload) {
+        if (s.bRequest == dnloadRequest) {
             if (s.wLength == 0) {
                 ended = true;
                 endedAt = os::Clock::current().now();
@@ -81,7 +81,7 @@ struct FakeDfu {
             busyLeft = busyPolls;
             return {};
         }
-        if (s.bRequest == kGetStatus) {
+        if (s.bRequest == getStatusRequest) {
             if (ended)
                 return next(statuses, statusIndex);
             if (busyLeft > 0) {
@@ -90,7 +90,7 @@ struct FakeDfu {
             }
             return dfuStatusReply(0, 0, 5);
         }
-        if (s.bRequest == kGetState)
+        if (s.bRequest == getStateRequest)
             return ended ? next(states, stateIndex) : ScriptedReply{UsbStatus::success, {5}};
         return {};
     }
@@ -152,7 +152,7 @@ TEST_F(DfuDownloadTest, BlocksAreNumberedFromZeroAndTheZeroLengthBlockTakesTheNe
         ASSERT_TRUE(device.download(data.data(), c.size, status));
         EXPECT_EQ(status.bStatus, 0);
 
-        const auto blocks = sent(kDnload);
+        const auto blocks = sent(dnloadRequest);
         ASSERT_EQ(blocks.size(), c.fullBlocks + (c.shortLength ? 1u : 0u) + 1u);
         std::vector<std::uint8_t> received;
         for (std::size_t i = 0; i < blocks.size(); ++i) {
@@ -232,7 +232,7 @@ TEST_F(DfuDownloadTest, BusyBlocksArePolledAfterTheirPollTimeoutOfAtMostOneSecon
         DFUStatus status;
         ASSERT_TRUE(device.downloadBlock(block, status));
         EXPECT_EQ(status.bState, 5);
-        const auto polls = sent(kGetStatus);
+        const auto polls = sent(getStatusRequest);
         ASSERT_EQ(polls.size(), 3u);
         for (std::size_t i = 1; i < polls.size(); ++i)
             EXPECT_EQ(polls[i].time - polls[i - 1].time, std::chrono::milliseconds(c.gapMs));
@@ -260,7 +260,7 @@ TEST_F(DfuDownloadTest, ABlockEndsAtTheFirstStatusThatIsNotBusy)
         const auto paths = os::usb::listDeviceInterfaces(os::usb::interfaceClass::dfuDriver);
         ASSERT_TRUE(device.open({paths.at(0)}));
         host.setHandler([&](const std::string&, const ControlSetup& s, const std::vector<std::uint8_t>&) {
-            return s.bRequest == kGetStatus ? c.reply : ScriptedReply{};
+            return s.bRequest == getStatusRequest ? c.reply : ScriptedReply{};
         });
         DFUDownloadBlock block;
         DFUStatus status;
@@ -297,7 +297,7 @@ TEST_F(DfuDownloadTest, ABlockThatStaysBusyEndsTheDownloadWithStatus14)
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - before).count();
         EXPECT_GE(ms, c.minMs);
         EXPECT_LE(ms, c.maxMs);
-        EXPECT_EQ(sent(kDnload).size(), 1u);
+        EXPECT_EQ(sent(dnloadRequest).size(), 1u);
         device.close();
     }
 }
@@ -311,9 +311,9 @@ TEST_F(DfuDownloadTest, TheFirstFailedBlockEndsTheDownload)
     EXPECT_FALSE(device.download(data.data(), 8 * 1024, status));
     // A failed request before any status: nothing of the device's to report.
     EXPECT_EQ(status.bStatus, 0);
-    EXPECT_EQ(sent(kDnload).size(), 4u);
+    EXPECT_EQ(sent(dnloadRequest).size(), 4u);
     EXPECT_FALSE(fake.ended);
-    EXPECT_TRUE(sent(kGetState).empty());
+    EXPECT_TRUE(sent(getStateRequest).empty());
 }
 
 TEST_F(DfuDownloadTest, AFailedZeroLengthBlockFailsWithStatus14)
@@ -324,7 +324,7 @@ TEST_F(DfuDownloadTest, AFailedZeroLengthBlockFailsWithStatus14)
     DFUStatus status;
     EXPECT_FALSE(device.download(data.data(), 2048, status));
     EXPECT_EQ(status.bStatus, 14);
-    EXPECT_TRUE(sent(kGetState).empty());
+    EXPECT_TRUE(sent(getStateRequest).empty());
 }
 
 TEST_F(DfuDownloadTest, ManifestationOfATolerantDeviceEndsByTheStateItReports)
@@ -466,7 +466,7 @@ TEST_F(DfuDownloadTest, ACancelEventEndsTheDownloadAtItsNextWait)
     stopper.join();
     EXPECT_EQ(status.bStatus, 14);
     EXPECT_EQ(clock.now() - before, std::chrono::milliseconds(1100));
-    EXPECT_EQ(sent(kDnload).size(), 1u);
+    EXPECT_EQ(sent(dnloadRequest).size(), 1u);
     device.setCancelEvent(nullptr);
 }
 

@@ -327,8 +327,9 @@ TEST(USBDevice, EachThreadWaitsOnItsOwnRequestRecord)
         resultB = device.controlTransfer(r);
         doneB = sim.elapsedMs() - sent;
     });
-    b.join();
-    a.join();
+    // Joined on the clock: A's reply comes only once time moves on.
+    os::joinThread(b);
+    os::joinThread(a);
     EXPECT_EQ(resultA, 0u);
     EXPECT_EQ(resultB, 0u);
     EXPECT_EQ(doneB, 10);

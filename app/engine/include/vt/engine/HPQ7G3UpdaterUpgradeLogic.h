@@ -28,7 +28,8 @@ public:
     static constexpr std::uint16_t availableBcdDevice = 0x0060;
     static constexpr std::uint32_t availableRevision = 6;
 
-    // Tells the platform layer whether the carried images are stand-ins.
+    // Whether the carried images are stand-ins is told to the platform layer where the program is
+    // put together, not here.
     HPQ7G3UpdaterUpgradeLogic();
     ~HPQ7G3UpdaterUpgradeLogic();
     HPQ7G3UpdaterUpgradeLogic(const HPQ7G3UpdaterUpgradeLogic&) = delete;

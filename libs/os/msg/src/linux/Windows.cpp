@@ -13,10 +13,8 @@ namespace detail {
 namespace {
 
 struct ClassEntry {
-    std::string name;
+    WindowClass registration;
     std::uint16_t atom = 0;
-    WindowProc proc = nullptr;
-    void* instance = nullptr;
 };
 
 struct Table {
@@ -74,7 +72,7 @@ bool unregisterClassEntry(std::string_view name, std::uint16_t atom)
         }
     }
     const std::uint16_t gone = c->atom;
-    t.byName.erase(lowerName(c->name));
+    t.byName.erase(lowerName(c->registration.name));
     t.classes.erase(gone);
     return true;
 }
@@ -161,10 +159,22 @@ std::uint16_t registerClass(const WindowClass& windowClass)
         atom = atom == 0xFFFF ? 0xC000 : static_cast<std::uint16_t>(atom + 1);
     }
     t.nextAtom = atom == 0xFFFF ? 0xC000 : static_cast<std::uint16_t>(atom + 1);
-    t.classes.emplace(atom,
-                      detail::ClassEntry{windowClass.name, atom, windowClass.proc, windowClass.instance});
+    t.classes.emplace(atom, detail::ClassEntry{windowClass, atom});
     t.byName.emplace(detail::lowerName(windowClass.name), atom);
     return atom;
+}
+
+bool classInfo(std::string_view name, WindowClass& out)
+{
+    auto& t = detail::table();
+    std::lock_guard<std::mutex> g(t.m);
+    const detail::ClassEntry* c = name.empty() ? nullptr : detail::findClass(t, name, 0);
+    if (!c) {
+        setLastError(error::classDoesNotExist);
+        return false;
+    }
+    out = c->registration;
+    return true;
 }
 
 bool unregisterClass(std::string_view name)
@@ -206,8 +216,8 @@ WindowHandle createWindow(const CreateWindowArgs& args)
         record->owner = queue;
         record->ownerThread = queue->threadId;
         record->classAtom = c->atom;
-        record->className = c->name;
-        record->proc = c->proc;
+        record->className = c->registration.name;
+        record->proc = c->registration.proc;
         record->style = args.style;
         record->exStyle = args.exStyle;
         record->parent = args.parent;

@@ -6,7 +6,7 @@
 
 namespace os::usb {
 namespace {
-constexpr std::array<std::pair<std::string_view, RequestKind>, 14> kKinds{{
+constexpr std::array<std::pair<std::string_view, RequestKind>, 14> kindNames{{
     {"any", RequestKind::any},
     {"device-descriptor", RequestKind::deviceDescriptor},
     {"config-descriptor", RequestKind::configDescriptor},
@@ -92,7 +92,7 @@ bool parseSelector(std::string_view s, RequestSelector& sel)
     }
     const auto colon = s.find(':');
     const std::string_view name = s.substr(0, colon);
-    for (const auto& [text, kind] : kKinds) {
+    for (const auto& [text, kind] : kindNames) {
         if (text != name) {
             continue;
         }
@@ -142,127 +142,105 @@ bool parseFault(Fault::Type type, std::string_view value, Fault& fault)
     return true;
 }
 
-struct FaultKey {
-    std::string_view key;
-    Fault::Type type;
-};
-constexpr std::array<FaultKey, 7> kFaultKeys{{
-    {"stall-at", Fault::Type::stall},
-    {"error-at", Fault::Type::error},
-    {"short-at", Fault::Type::shortReply},
-    {"pending-at", Fault::Type::pending},
-    {"unplug-at", Fault::Type::unplug},
-    {"status-at", Fault::Type::dfuStatus},
-    {"busy-at", Fault::Type::endlessBusy},
-}};
+using Value = std::optional<std::string_view>;
 
-bool parseItem(std::string_view key, std::optional<std::string_view> value, Scenario& s)
+// How an item's value is read into the scenario: one reader per kind of item, each told the field
+// it fills.
+bool nothing(Value v, Scenario&) { return !v; }
+template <auto field> bool flag(Value v, Scenario& s)
 {
-    auto flag = [&](bool& field) {
-        if (value) {
-            return false;
-        }
-        field = true;
-        return true;
-    };
-    auto ms = [&](std::uint32_t& field) { return value && parseNumber(*value, 0xFFFFFFFFu, field); };
-    if (key == "normal") {
-        return !value;
-    }
-    if (key == "serial") {
-        if (!value) {
-            return false;
-        }
-        s.serial = std::string(*value);
-        return true;
-    }
-    if (key == "dfu-serial") {
-        if (!value) {
-            return false;
-        }
-        s.dfuSerial = std::string(*value);
-        return true;
-    }
-    if (key == "version") {
-        return value && parse16(*value, s.version);
-    }
-    if (key == "after-version") {
-        return value && parse16(*value, s.afterVersion);
-    }
-    if (key == "revisions") {
-        return value && parsePair(*value, s.revision0, s.revision1);
-    }
-    if (key == "after-revisions") {
-        return value && parsePair(*value, s.afterRevision0, s.afterRevision1);
-    }
-    if (key == "transfer-size") {
-        return value && parse16(*value, s.transferSize);
-    }
-    if (key == "detach-timeout") {
-        return value && parse16(*value, s.detachTimeout);
-    }
-    if (key == "tolerant") {
-        return value && parseBool(*value, s.manifestationTolerant);
-    }
-    if (key == "will-detach") {
-        return value && parseBool(*value, s.willDetach);
-    }
-    if (key == "mode") {
-        if (value == "dfu") {
-            s.startInUpdateMode = true;
-            return true;
-        }
-        if (value == "normal") {
-            s.startInUpdateMode = false;
-            return true;
-        }
+    if (v) {
         return false;
     }
-    if (key == "unplugged") {
-        return flag(s.startUnplugged);
+    s.*field = true;
+    return true;
+}
+template <auto field> bool text(Value v, Scenario& s)
+{
+    if (!v) {
+        return false;
     }
-    if (key == "latency") {
-        return ms(s.latencyMs);
-    }
-    if (key == "poll") {
-        return ms(s.pollMs);
-    }
-    if (key == "manifest") {
-        return ms(s.manifestMs);
-    }
-    if (key == "detach-delay") {
-        return ms(s.detachDelayMs);
-    }
-    if (key == "reenum-delay") {
-        return ms(s.reenumDelayMs);
-    }
-    if (key == "ignore-detach") {
-        return flag(s.ignoreDetach);
-    }
-    if (key == "no-reenum") {
-        return flag(s.noReenumeration);
-    }
-    if (key == "vanish-on-open") {
-        return flag(s.vanishOnOpen);
-    }
-    if (key == "exclusive") {
-        return flag(s.refuseSecondOpen);
-    }
-    if (key == "fail-finish") {
-        if (value) {
-            return false;
-        }
-        s.faults.push_back({Fault::Type::error, {RequestKind::reset, std::nullopt}, std::nullopt});
+    s.*field = std::string(*v);
+    return true;
+}
+template <auto field> bool number16(Value v, Scenario& s) { return v && parse16(*v, s.*field); }
+template <auto field> bool milliseconds(Value v, Scenario& s)
+{
+    return v && parseNumber(*v, 0xFFFFFFFFu, s.*field);
+}
+template <auto field> bool truth(Value v, Scenario& s) { return v && parseBool(*v, s.*field); }
+template <auto first, auto second> bool pair16(Value v, Scenario& s)
+{
+    return v && parsePair(*v, s.*first, s.*second);
+}
+bool mode(Value v, Scenario& s)
+{
+    if (v == "dfu" || v == "normal") {
+        s.startInUpdateMode = v == "dfu";
         return true;
     }
-    for (const auto& f : kFaultKeys) {
-        if (key == f.key) {
-            Fault fault;
-            if (!value || !parseFault(f.type, *value, fault)) {
-                return false;
-            }
-            s.faults.push_back(fault);
-            return true;
+    return false;
+}
+template <Fault::Type type> bool fault(Value v, Scenario& s)
+{
+    Fault f;
+    if (!v || !parseFault(type, *v, f)) {
+        return false;
+    }
+    s.faults.push_back(f);
+    return true;
+}
+bool failFinish(Value v, Scenario& s)
+{
+    if (v) {
+        return false;
+    }
+    s.faults.push_back({Fault::Type::error, {RequestKind::reset, std::nullopt}, std::nullopt});
+    return true;
+}
+
+struct Item {
+    std::string_view key;
+    bool (*read)(Value value, Scenario& s);
+};
+constexpr Item items[] = {
+    {"normal", &nothing},
+    {"serial", &text<&Scenario::serial>},
+    {"dfu-serial", &text<&Scenario::dfuSerial>},
+    {"version", &number16<&Scenario::version>},
+    {"after-version", &number16<&Scenario::afterVersion>},
+    {"revisions", &pair16<&Scenario::revision0, &Scenario::revision1>},
+    {"after-revisions", &pair16<&Scenario::afterRevision0, &Scenario::afterRevision1>},
+    {"transfer-size", &number16<&Scenario::transferSize>},
+    {"detach-timeout", &number16<&Scenario::detachTimeout>},
+    {"tolerant", &truth<&Scenario::manifestationTolerant>},
+    {"will-detach", &truth<&Scenario::willDetach>},
+    {"mode", &mode},
+    {"unplugged", &flag<&Scenario::startUnplugged>},
+    {"latency", &milliseconds<&Scenario::latencyMs>},
+    {"poll", &milliseconds<&Scenario::pollMs>},
+    {"manifest", &milliseconds<&Scenario::manifestMs>},
+    {"detach-delay", &milliseconds<&Scenario::detachDelayMs>},
+    {"reenum-delay", &milliseconds<&Scenario::reenumDelayMs>},
+    {"ignore-detach", &flag<&Scenario::ignoreDetach>},
+    {"no-reenum", &flag<&Scenario::noReenumeration>},
+    {"vanish-on-open", &flag<&Scenario::vanishOnOpen>},
+    {"exclusive", &flag<&Scenario::refuseSecondOpen>},
+    {"fail-finish", &failFinish},
+    {"stall-at", &fault<Fault::Type::stall>},
+    {"error-at", &fault<Fault::Type::error>},
+    {"short-at", &fault<Fault::Type::shortReply>},
+    {"pending-at", &fault<Fault::Type::pending>},
+    {"unplug-at", &fault<Fault::Type::unplug>},
+    {"status-at", &fault<Fault::Type::dfuStatus>},
+    {"busy-at", &fault<Fault::Type::endlessBusy>},
+};
+
+bool parseItem(std::string_view key, Value value, Scenario& s)
+{
+    for (const Item& item : items) {
+        if (item.key == key) {
+            return item.read(value, s);
         }
     }
     return false;
@@ -271,7 +249,7 @@ bool parseItem(std::string_view key, std::optional<std::string_view> value, Scen
 
 const char* toString(RequestKind kind)
 {
-    for (const auto& [text, k] : kKinds) {
+    for (const auto& [text, k] : kindNames) {
         if (k == kind) {
             return text.data();
         }

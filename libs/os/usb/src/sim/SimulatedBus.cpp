@@ -9,13 +9,14 @@
 #include <thread>
 
 #include "common/HostFactories.h"
+#include "os/core/LittleEndian.h"
 #include "sim/SimulatedTarget.h"
 
 namespace os::usb {
 namespace {
-constexpr const char* kPort = "sim-1";
-constexpr std::uint32_t kDefaultPendingMs = 2000;
-constexpr std::size_t kKinds = static_cast<std::size_t>(RequestKind::other) + 1;
+constexpr const char* port = "sim-1";
+constexpr std::uint32_t defaultPendingMs = 2000;
+constexpr std::size_t kindCount = static_cast<std::size_t>(RequestKind::other) + 1;
 }  // namespace
 
 struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<SimulatedBus::Core> {
@@ -39,7 +40,7 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
         sim::BlockFaults block;
     };
 
-    explicit Core(const Scenario& s) : clock(Clock::current()), scenario(s), target(s, kPort, clock.now()) {}
+    explicit Core(const Scenario& s) : clock(Clock::current()), scenario(s), target(s, port, clock.now()) {}
 
     Clock& clock;
     const Scenario scenario;
@@ -47,7 +48,7 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
     std::condition_variable cv;
     sim::SimulatedTarget target;
     std::vector<WireRecord> log;
-    std::array<std::uint32_t, kKinds> counts{};
+    std::array<std::uint32_t, kindCount> counts{};
     std::uint64_t nextId = 0;
     std::vector<Completion> completions;
     std::vector<sim::PresenceChange> changes;
@@ -79,7 +80,7 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
             r.kind = changes[i].arrived ? WireRecord::Kind::arrival : WireRecord::Kind::removal;
             r.time = changes[i].at;
             if (auto d = changes[i].device.deviceDescriptor; d.size() >= 12) {
-                r.productId = static_cast<std::uint16_t>(d[10] | (d[11] << 8));
+                r.productId = readLe16(d.data() + 10);
             }
             log.push_back(std::move(r));
         }
@@ -142,7 +143,7 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
                       std::uint64_t generation)
     {
         const std::uint32_t delay =
-            f.pending ? f.pending->argument.value_or(kDefaultPendingMs) : scenario.latencyMs;
+            f.pending ? f.pending->argument.value_or(defaultPendingMs) : scenario.latencyMs;
         if (delay == 0) {
             return false;
         }
@@ -376,8 +377,9 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
             stop = true;
             cv.notify_all();
         }
+        // On the clock: the thread may still be handing an arrival to a sink that waits on it.
         if (thread.joinable()) {
-            thread.join();
+            os::joinThread(thread);
         }
         {
             std::lock_guard<std::mutex> g(m);
@@ -451,7 +453,7 @@ std::shared_ptr<UsbDeviceHandle> SimulatedBus::Core::open(const std::string& por
         error = s;
         return std::shared_ptr<UsbDeviceHandle>();
     };
-    if (port != kPort || !target.present()) {
+    if (port != port || !target.present()) {
         return refuse(UsbStatus::noDevice);
     }
     if (scenario.vanishOnOpen && !vanished) {

@@ -16,13 +16,13 @@
 
 namespace os::usb::sim {
 
-inline constexpr std::uint16_t kVendorId = 0x5E1D;
-inline constexpr std::uint16_t kNormalProductId = 0x0B70;
-inline constexpr std::uint16_t kUpdateProductId = 0x0B72;
-inline constexpr std::size_t kMainImageSize = 172288;
-inline constexpr std::size_t kSecondaryImageSize = 16384;
-inline constexpr std::uint8_t kRevisionRequest = 0xB3;
-inline constexpr std::uint8_t kVendorWriteFirst = 0x1C;
+inline constexpr std::uint16_t vendorId = 0x5E1D;
+inline constexpr std::uint16_t normalProductId = 0x0B70;
+inline constexpr std::uint16_t updateProductId = 0x0B72;
+inline constexpr std::size_t mainImageSize = 172288;
+inline constexpr std::size_t secondaryImageSize = 16384;
+inline constexpr std::uint8_t revisionRequest = 0xB3;
+inline constexpr std::uint8_t vendorWriteFirst = 0x1C;
 
 struct PresenceChange {
     UsbDeviceInfo device;
@@ -43,7 +43,7 @@ public:
     // Changes each time the device enumerates anew; handles of an earlier one are stale.
     std::uint64_t generation() const { return generation_; }
     bool inUpdateMode() const { return updateMode_; }
-    std::uint16_t productId() const { return updateMode_ ? kUpdateProductId : kNormalProductId; }
+    std::uint16_t productId() const { return updateMode_ ? updateProductId : normalProductId; }
     UsbDeviceInfo info() const;
     std::vector<std::uint8_t> deviceDescriptor() const;
     std::vector<std::uint8_t> configDescriptor() const;

@@ -5,8 +5,8 @@
 #include "os/dialog/FileChooser.h"
 #include "vt/gp/Log.h"
 
-#include "support/FakeZenity.h"
-#include "support/TestPortal.h"
+#include "os/dialog/testing/FakeZenity.h"
+#include "os/dialog/testing/TestPortal.h"
 
 #include <gtest/gtest.h>
 

@@ -88,6 +88,7 @@ inline constexpr std::uint32_t ncCreate = 0x0081;
 inline constexpr std::uint32_t ncDestroy = 0x0082;
 inline constexpr std::uint32_t ncCalcSize = 0x0083;
 inline constexpr std::uint32_t ncHitTest = 0x0084;
+inline constexpr std::uint32_t ncPaint = 0x0085;
 inline constexpr std::uint32_t ncActivate = 0x0086;
 inline constexpr std::uint32_t getDlgCode = 0x0087;
 inline constexpr std::uint32_t ncMouseMove = 0x00A0;
@@ -137,6 +138,20 @@ inline constexpr std::uint32_t dpiChanged = 0x02E0;
 inline constexpr std::uint32_t user = 0x0400;  // first private number of a window class
 inline constexpr std::uint32_t app = 0x8000;   // first private number of an application
 }  // namespace wm
+
+// Answers to wm::mouseActivate.
+namespace ma {
+inline constexpr LResult activate = 1;
+inline constexpr LResult activateAndEat = 2;
+inline constexpr LResult noActivate = 3;
+inline constexpr LResult noActivateAndEat = 4;
+}  // namespace ma
+
+// Bits of the answer to wm::ncCalcSize with wParam non-zero.
+namespace wvr {
+inline constexpr LResult validRects = 0x0400;
+inline constexpr LResult redraw = 0x0300;  // horizontal and vertical redraw
+}  // namespace wvr
 
 // wParam of wm::powerBroadcast.
 namespace pbt {

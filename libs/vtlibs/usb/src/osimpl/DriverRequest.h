@@ -1,0 +1,26 @@
+#pragma once
+// One driver request carried out overlapped with a bounded wait. When the wait is given up the
+// request is cancelled and its completion awaited, so nothing is written into the caller's
+// buffers, byte counter or record after this returns.
+#include <cstdint>
+
+#include "os/core/Event.h"
+#include "os/core/Overlapped.h"
+#include "os/usb/Driver.h"
+
+namespace VT::VHL2::DETAIL {
+
+// `overlapped.event` must be a manual-reset event; it is reset here. Answers 0, the driver's error,
+// 258 (the wait ran out) or 1223 (`abort` was set).
+std::uint32_t sendRequest(os::usb::DeviceFile* file, std::uint32_t code, const void* input,
+                          std::uint32_t inputLength, void* output, std::uint32_t outputLength,
+                          std::uint32_t* bytesReturned, os::Overlapped& overlapped, std::uint32_t waitMs,
+                          os::Event* abort);
+
+// The same with a record and event of its own and the default wait, for requests sent outside a
+// device object (descriptor and driver-information reads).
+std::uint32_t sendStandaloneRequest(os::usb::DeviceFile* file, std::uint32_t code, const void* input,
+                                    std::uint32_t inputLength, void* output, std::uint32_t outputLength,
+                                    std::uint32_t* bytesReturned);
+
+}  // namespace VT::VHL2::DETAIL
