@@ -9,6 +9,7 @@
 #include "vt/gp/Log.h"
 #include "vt/uia/AppModule.h"
 #include "vt/uia/EventCode.h"
+#include "vt/uia/ScreenScaling.h"
 
 namespace VT::UIA {
 
@@ -110,9 +111,14 @@ int Application::run()
     }
 }
 
-bool Application::initialize() { return true; }
+bool Application::initialize()
+{
+    DETAIL::ensureMonitorsBuilt();
+    return true;
+}
 
-void Application::shutdown(bool) {}
+// A later initialisation builds the monitor list again.
+void Application::shutdown(bool) { DETAIL::forgetMonitors(); }
 
 bool Application::requestQuit()
 {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "vt/uia/Accelerators.h"
 #include "vt/uia/EventTarget.h"
 #include "vt/uia/EventTimerManager.h"
 
@@ -88,12 +89,21 @@ public:
 
     EventTimerManager& getTimerManager() { return timers_; }
 
+    // The accelerator table; no key reaches it in a standalone program (host kind 0).
+    AcceleratorManagerImpl& getAccelerators() { return accelerators_; }
+
+    // Per-monitor scaling (ScreenScaling.h); off unless a program turns it on.
+    void setDpiScaling(bool on) { dpiScaling_ = on; }
+    bool isDpiScaling() const { return dpiScaling_; }
+
 private:
     std::unique_ptr<DETAIL::ApplicationImpl> impl_;
     AppModule* module_ = nullptr;
     std::string name_;
     StandaloneWindow* mainWindow_ = nullptr;
     bool quitRequested_ = false;
+    bool dpiScaling_ = false;
+    AcceleratorManagerImplMap accelerators_;
     EventTimerManager timers_;
 };
 
