@@ -39,7 +39,10 @@ public:
         for (std::size_t i = 0;; ++i) {
             const bool played = i < steps.size();
             const DragStep step = played ? steps[i] : DragStep{over, at, 0, false};
-            if (played && !step.escape) {
+            // A release where the pointer already is moves nothing.
+            const bool moves =
+                (step.keyState & mkState::buttons) != 0 || step.window != over || step.screen != at;
+            if (played && !step.escape && moves) {
                 // The pointer goes there first; the source then hears of the keys.
                 std::uint32_t granted = allowed;
                 if (step.window != over) {
