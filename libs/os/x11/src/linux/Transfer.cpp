@@ -18,10 +18,12 @@ constexpr auto kStaleIncr = std::chrono::seconds(10);
 // Another client's selection as a data object: its targets are asked for once, its data on demand.
 class RemoteDataObject final : public msg::DataObject {
 public:
-    RemoteDataObject(std::weak_ptr<DataTransfer> transfer, Atom selection, Time time)
+    RemoteDataObject(std::weak_ptr<DataTransfer> transfer, Atom selection, Time time,
+                     std::optional<std::vector<std::string>> targets)
         : transfer_(std::move(transfer)),
           selection_(selection),
-          time_(time)
+          time_(time),
+          targets_(std::move(targets))
     {
     }
 
@@ -285,9 +287,10 @@ std::shared_ptr<msg::DataObject> DataTransfer::owned(Atom selection) const
     return owner;
 }
 
-std::shared_ptr<msg::DataObject> DataTransfer::remote(Atom selection, Time time)
+std::shared_ptr<msg::DataObject> DataTransfer::remote(Atom selection, Time time,
+                                                      std::optional<std::vector<std::string>> targets)
 {
-    return std::make_shared<RemoteDataObject>(weak_from_this(), selection, time);
+    return std::make_shared<RemoteDataObject>(weak_from_this(), selection, time, std::move(targets));
 }
 
 std::optional<std::vector<unsigned char>> DataTransfer::readProperty(Atom property, Atom& type, int& format,

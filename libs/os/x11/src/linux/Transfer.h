@@ -49,8 +49,10 @@ public:
     // refuses or does not answer in time.
     std::optional<std::vector<unsigned char>> convert(Atom selection, Atom target, Time time);
     std::vector<Atom> targetsOf(Atom selection, Time time);
-    // A data object over another client's selection.
-    std::shared_ptr<msg::DataObject> remote(Atom selection, Time time);
+    // A data object over another client's selection; `targets`, when given, are what it offers
+    // (a drag's type list), else the selection is asked for its TARGETS.
+    std::shared_ptr<msg::DataObject> remote(Atom selection, Time time,
+                                            std::optional<std::vector<std::string>> targets = std::nullopt);
 
     // Reads the connection (leaving other events queued for the display) until `match` takes one.
     bool waitForEvent(const std::function<bool(const XEvent&)>& match, XEvent& out,

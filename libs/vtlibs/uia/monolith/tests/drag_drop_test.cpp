@@ -14,6 +14,7 @@
 #include "vt/uia/DropSource.h"
 #include "vt/uia/EventCode.h"
 #include "vt/uia/InternalClipBoardFormat.h"
+#include "vt/uia/Picture.h"
 #include "vt/uia/Window.h"
 
 using namespace VT::UIA;
@@ -400,6 +401,40 @@ TEST_F(HeadlessDrags, AWindowThatGoesRevokesItsTarget)
     b_->destroy();
     EXPECT_TRUE(msg::dragDrop().registerDropTarget(b, &other));
     msg::dragDrop().revokeDropTarget(b);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HeadlessDrags, TheDragImageIsThePicturesFirstFrameWithItsHotSpot)
+{
+    Picture picture;
+    ASSERT_TRUE(picture.resize(4, 6, true));
+    picture.setAnimations(2);  // two frames stacked: 4 x 3 each
+    picture.setFrameOrientation(1);
+    picture.setHasTransparency(true);
+    for (std::int32_t y = 0; y < 6; ++y) {
+        for (std::int32_t x = 0; x < 4; ++x)
+            *picture.pixelAt(x, y) = 0x80000000u | static_cast<std::uint32_t>(y * 16 + x);
+    }
+    Payload payload;
+    DragImage image{&picture, 1, 2};
+    msg::setHeadlessDragScript({over(*a_, 5, 5), release(*a_, 5, 5)});
+    getDragDropDelegate().startInternalDrag(&payload, 1, a_.get(), &image);
+    const msg::DragImage shown = msg::headlessLastDragImage();
+    ASSERT_EQ(shown.width, 4);
+    ASSERT_EQ(shown.height, 3);
+    EXPECT_EQ(shown.hotSpot, (msg::Point{1, 2}));
+    EXPECT_TRUE(shown.transparent);
+    for (std::int32_t y = 0; y < 3; ++y) {
+        for (std::int32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(shown.pixels[static_cast<std::size_t>(y) * 4 + x],
+                      0x80000000u | static_cast<std::uint32_t>(y * 16 + x));
+    }
+    msg::setHeadlessDragScript({over(*a_, 5, 5), release(*a_, 5, 5)});
+    getDragDropDelegate().startTextDrag("no picture", 1);
+    EXPECT_EQ(msg::headlessLastDragImage().width, 0);
 }
 
 }  // namespace
