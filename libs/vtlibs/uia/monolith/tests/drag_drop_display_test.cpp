@@ -2,8 +2,6 @@
 // thread of its own, presses, moves the pointer through XTest and releases or presses Escape.
 #include <gtest/gtest.h>
 
-#include <X11/keysym.h>
-
 #include <atomic>
 #include <thread>
 
@@ -172,7 +170,7 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(60));
             }
             if (escape)
-                hand.tap(XK_Escape);
+                hand.tap(testkit::keys::escape);
             else
                 hand.button(1, false);
             if (escape)
