@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "linux/Xdnd.h"
@@ -126,6 +127,16 @@ TEST_F(XdndTest, AnotherClientDropsAFileListOnASurface)
     xdnd_->revokeDropTarget(window.handle());
     EXPECT_TRUE(xdnd_->registerDropTarget(window.handle(), &target));
     xdnd_->revokeDropTarget(window.handle());
+}
+
+TEST_F(XdndTest, SurfacesAreNamedForTheDialogsOfOtherPrograms)
+{
+    test::RecordingWindow window(*display_, msg::SurfaceSpec{.title = "named", .client = {0, 0, 50, 50}});
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "x11:%lx", static_cast<unsigned long>(window.xid()));
+    EXPECT_EQ(display_->exportedHandle(window.handle()), expected);
+    EXPECT_EQ(display_->exportedHandle(msg::WindowHandle{}), "");
+    EXPECT_EQ(msg::headlessDisplay().exportedHandle(window.handle()), "");
 }
 
 class RecordingSource final : public msg::DropSource {

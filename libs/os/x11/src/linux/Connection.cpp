@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -160,6 +161,16 @@ msg::WindowHandle X11Display::handleOfX(::Window xid)
 {
     Surface* s = findX(xid);
     return s ? s->handle : msg::WindowHandle{};
+}
+
+std::string X11Display::exportedHandle(msg::WindowHandle window)
+{
+    const ::Window xid = xidOf(window);
+    if (!xid)
+        return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "x11:%lx", static_cast<unsigned long>(xid));
+    return text;
 }
 
 void X11Display::addEventFilter(EventFilter* filter) { filters_.push_back(filter); }

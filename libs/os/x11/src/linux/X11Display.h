@@ -136,6 +136,7 @@ public:
                               std::span<const std::byte> bytes) override;
     std::vector<msg::DesktopWindow> desktopWindows() override;
     bool bringToFront(const msg::DesktopWindow& window, bool restore) override;
+    std::string exportedHandle(msg::WindowHandle window) override;
 
 private:
     explicit X11Display(::Display* dpy);

@@ -3,6 +3,10 @@
 #include "vt/uia/FileDialog.h"
 
 #include "os/dialog/FileChooser.h"
+#include "os/msg/Display.h"
+#include "os/msg/Window.h"
+#include "os/x11/SystemDisplay.h"
+#include "os/x11/testing/Xvfb.h"
 #include "vt/gp/Log.h"
 
 #include "os/dialog/testing/FakeZenity.h"
@@ -121,6 +125,35 @@ TEST_F(FileDialogOnTheDesktop, ZenityWhereNoPortalAnswers)
     const auto args = zenity.args();
     EXPECT_NE(std::find(args.begin(), args.end(), "--save"), args.end());
     EXPECT_NE(std::find(args.begin(), args.end(), "--file-filter=MIDI File (*.mid) | *.mid"), args.end());
+}
+
+TEST_F(FileDialogOnTheDesktop, ThePortalsDialogBelongsToTheOwnerWindow)
+{
+    ASSERT_TRUE(os::x11::testkit::Xvfb::shared().running());
+    auto display = os::x11::connect(os::x11::testkit::Xvfb::shared().name());
+    ASSERT_TRUE(display);
+    os::msg::setDisplay(display.get());
+    os::msg::registerClass(os::msg::WindowClass{"dialog owner", os::msg::defWindowProc});
+    const os::msg::WindowHandle owner =
+        os::msg::createWindow(os::msg::CreateWindowArgs{.className = "dialog owner"});
+    ASSERT_TRUE(owner);
+    ASSERT_TRUE(
+        display->createSurface(owner, os::msg::SurfaceSpec{.title = "owner", .client = {0, 0, 100, 100}}));
+
+    os::dialog::testkit::TestPortal portal(bus_->address());
+    ASSERT_TRUE(portal.ready());
+    portal.answerWith({1, {}});
+    useDesktop("/nonexistent/zenity");
+    FileDialog dialog;
+    EXPECT_FALSE(dialog.run(FileDialog::kindOpen, owner));
+    const auto calls = portal.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].parentWindow, display->exportedHandle(owner));
+    EXPECT_EQ(calls[0].parentWindow.substr(0, 4), "x11:");
+
+    os::msg::destroyWindow(owner);
+    os::msg::unregisterClass("dialog owner");
+    os::msg::setDisplay(nullptr);
 }
 
 TEST_F(FileDialogOnTheDesktop, NeitherMeansNoDialogAndALogLine)
