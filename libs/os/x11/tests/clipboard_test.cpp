@@ -151,7 +151,9 @@ TEST_F(ClipboardTest, LargeTextGoesInIncrStepsBothWays)
     ASSERT_TRUE(served(peer_->offer("CLIPBOARD", {{"UTF8_STRING", bytesOf(bigUtf8)}}, true, 60'000)));
     std::shared_ptr<msg::DataObject> read;
     ASSERT_EQ(clipboard_->get(read), msg::hr::ok);
-    EXPECT_TRUE(test::textOf(test::blockFrom(*read, msg::cf::unicodeText)) == big);
+    const std::u16string back = test::textOf(test::blockFrom(*read, msg::cf::unicodeText));
+    EXPECT_EQ(back.size(), big.size());
+    EXPECT_TRUE(back == big);
 }
 
 TEST_F(ClipboardTest, ContentIsKeptUntilAnotherClientTakesTheSelection)

@@ -301,8 +301,10 @@ std::optional<std::vector<unsigned char>> DataTransfer::readProperty(Atom proper
     for (;;) {
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy_, helper_, property, offset, 0x100000, False, AnyPropertyType, &type,
-                               &format, &count, &after, &data) != Success) {
+        // The server deletes the property with the read of its last piece, in the same request: a
+        // deletion of our own could take away the next part a peer has already written.
+        if (XGetWindowProperty(dpy_, helper_, property, offset, 0x100000, remove ? True : False,
+                               AnyPropertyType, &type, &format, &count, &after, &data) != Success) {
             return std::nullopt;
         }
         // Items of format 32 come as longs.
@@ -315,8 +317,6 @@ std::optional<std::vector<unsigned char>> DataTransfer::readProperty(Atom proper
         if (after == 0 || count == 0)
             break;
     }
-    if (remove)
-        XDeleteProperty(dpy_, helper_, property);
     return bytes;
 }
 
