@@ -118,6 +118,7 @@ void releaseWindow(const std::shared_ptr<WindowRecord>& record)
 {
     // The surface goes first, so no input for the window is queued after its messages are dropped.
     display().destroySurface(record->handle);
+    releaseWindowMenus(record->handle);
     {
         Table& t = table();
         std::lock_guard<std::mutex> g(t.m);

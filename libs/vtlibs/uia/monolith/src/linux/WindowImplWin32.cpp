@@ -6,10 +6,12 @@
 
 #include "common/WindowClasses.h"
 #include "linux/DropTargetImplWin32.h"
+#include "os/msg/Menu.h"
 #include "os/msg/Paint.h"
 #include "os/msg/Window.h"
 #include "vt/uia/Application.h"
 #include "vt/uia/EventCode.h"
+#include "vt/uia/Menu.h"
 #include "vt/uia/Picture.h"
 #include "vt/uia/ScreenScaling.h"
 
@@ -136,6 +138,17 @@ bool WindowImplBaseWin32::create(const WindowCreationParams& p, int kind, std::u
     if (!(style & kChild)) {
         os::msg::display().createSurface(created, spec);
     }
+    // The system-menu items the framework answers itself (a window manager's own menu cannot carry them).
+    if (p.style & (WindowCreationParams::ZoomWindowItem | WindowCreationParams::ShowToolbarItem)) {
+        const os::msg::MenuHandle system = os::msg::systemMenu(created);
+        os::msg::appendMenu(system, os::msg::mf::separator, 0, {});
+        if (p.style & WindowCreationParams::ShowToolbarItem) {
+            os::msg::appendMenu(system, 0, 30311, "Show &Toolbar");
+        }
+        if (p.style & WindowCreationParams::ZoomWindowItem) {
+            os::msg::appendMenu(system, 0, 30301, "&Zoom Window");
+        }
+    }
     if (p.style & WindowCreationParams::DropTarget) {
         dropTarget = std::make_unique<DropTargetImplWin32>(*this);
     }
@@ -174,9 +187,19 @@ void WindowImplBaseWin32::setTitle(const char* utf8)
 
 void WindowImplBaseWin32::setMenuBar(HMenu* menu)
 {
-    // No desktop of this platform draws a menu bar for a window: it is kept, and the client area stays.
-    if (!(style_ & kChild)) {
-        menuBar = menu;
+    if (style_ & kChild) {
+        return;
+    }
+    GP::Point client;
+    getSize(client, true);
+    const os::msg::MenuHandle previous = os::msg::windowMenu(handle_);
+    menuBar = menu;
+    os::msg::setMenu(handle_, menu ? menu->getHandle() : os::msg::MenuHandle{});
+    if (previous) {
+        os::msg::destroyMenu(previous);
+    } else {
+        // A first menu bar keeps the client area as it was (no desktop here draws one above it).
+        setSize(client, true);
     }
 }
 
@@ -398,6 +421,9 @@ bool createStandaloneWindow(StandaloneWindow& window, const WindowCreationParams
     }
     if (Application* app = Application::getInstance()) {
         app->setMainWindow(&window);
+        if (app->getMenuBar().isValid()) {
+            impl->setMenuBar(&app->getMenuBar());
+        }
     }
     return true;
 }

@@ -5,10 +5,12 @@
 #include "common/WindowClasses.h"
 #include "linux/WindowImplWin32.h"
 #include "os/msg/Display.h"
+#include "os/msg/Menu.h"
 #include "os/msg/Paint.h"
 #include "vt/gp/Utf.h"
 #include "vt/uia/Application.h"
 #include "vt/uia/EventCode.h"
+#include "vt/uia/Menu.h"
 #include "vt/uia/ScreenScaling.h"
 
 namespace VT::UIA::DETAIL {
@@ -73,6 +75,35 @@ LResult routeCommand(WindowImplBaseWin32& impl, std::uint32_t message, WParam wP
         return 0;
     }
     return impl.defaultProc(message, wParam, lParam);
+}
+
+// A menu about to open: the application may handle it whole, or item by item.
+LResult routeMenuPopup(WindowImplBaseWin32& impl, WParam wParam, LParam lParam)
+{
+    HMenu menu{os::msg::MenuHandle{static_cast<std::uintptr_t>(wParam)}};
+    MenuItemEventData whole{-1, &menu};
+    if (impl.sendEvent(EventCode::MenuPopup, &whole, true)) {
+        return 0;
+    }
+    const int count = os::msg::menuItemCount(menu.getHandle());
+    bool answered = true;  // a menu without items, or whose last item was the zoom item
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t state =
+            os::msg::menuState(menu.getHandle(), static_cast<std::uint32_t>(i), os::msg::mf::byPosition);
+        if (state & (os::msg::mf::popup | os::msg::mf::separator)) {
+            continue;
+        }
+        const std::int32_t id = os::msg::menuItemId(menu.getHandle(), i);
+        MenuItemEventData item{id, &menu};
+        answered = impl.sendEvent(EventCode::MenuItemUpdate, &item, true);
+        if (id == kZoomWindow && !answered) {
+            os::msg::enableMenuItem(menu.getHandle(), kZoomWindow,
+                                    impl.isMaximized() || impl.isMinimized() ? os::msg::mf::grayed
+                                                                             : os::msg::mf::enabled);
+            answered = true;
+        }
+    }
+    return answered ? 0 : impl.defaultProc(wm::initMenuPopup, wParam, lParam);
 }
 
 LResult routeMouse(WindowImplBaseWin32& impl, std::uint32_t message, WParam wParam, LParam lParam)
@@ -330,6 +361,8 @@ LResult routeMessage(WindowImplBaseWin32& impl, std::uint32_t message, WParam wP
     case wm::command:
     case wm::sysCommand:
         return routeCommand(impl, message, wParam, lParam);
+    case wm::initMenuPopup:
+        return routeMenuPopup(impl, wParam, lParam);
     case wm::captureChanged:
         if (lParam != 0 && static_cast<std::uintptr_t>(lParam) != impl.handle().value()) {
             impl.capture = false;

@@ -11,6 +11,7 @@
 #include "vt/uia/Accelerators.h"
 #include "vt/uia/EventTarget.h"
 #include "vt/uia/EventTimerManager.h"
+#include "vt/uia/Menu.h"
 
 namespace VT::UIA {
 
@@ -89,6 +90,8 @@ public:
 
     EventTimerManager& getTimerManager() { return timers_; }
 
+    // Windows install the menu bar when they are created, if it holds a menu.
+    HMenuBar& getMenuBar() { return menuBar_; }
     // The accelerator table; no key reaches it in a standalone program (host kind 0).
     AcceleratorManagerImpl& getAccelerators() { return accelerators_; }
 
@@ -103,6 +106,7 @@ private:
     StandaloneWindow* mainWindow_ = nullptr;
     bool quitRequested_ = false;
     bool dpiScaling_ = false;
+    HMenuBar menuBar_;
     AcceleratorManagerImplMap accelerators_;
     EventTimerManager timers_;
 };
