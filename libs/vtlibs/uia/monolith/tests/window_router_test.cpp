@@ -195,6 +195,31 @@ TEST_F(Router, TheStoredCursorOrElseTheClassCursorShowsOverTheClientArea)
     EXPECT_EQ(msg::currentCursor(), msg::loadCursor(msg::idc::ibeam));
 }
 
+TEST_F(Router, WindowServicesForPanesReachTheDisplay)
+{
+    Recording w;
+    ASSERT_TRUE(w.create(params()));
+    const msg::WindowHandle h = DETAIL::systemWindowOf(w);
+    msg::display().createSurface(h, msg::SurfaceSpec{.title = "services", .client = {0, 0, 100, 50}});
+    w.setFocus();
+    EXPECT_EQ(msg::display().focus(), h);
+    w.startRawCapture();
+    EXPECT_EQ(msg::display().capture(), h);
+    w.stopRawCapture();
+    EXPECT_FALSE(msg::display().capture());
+
+    DETAIL::loadCursorTable();
+    EXPECT_EQ(getCursorOfKind(0), msg::loadCursor(msg::idc::arrow));
+    EXPECT_FALSE(getCursorOfKind(12));  // no pointer shown
+    EXPECT_EQ(getCursorOfKind(99), getCursorOfKind(0));
+
+    // Without a platform object every service does nothing.
+    Recording none;
+    none.setFocus();
+    none.startRawCapture();
+    EXPECT_FALSE(msg::display().capture());
+}
+
 TEST_F(Router, SizeLimitsOnlyNarrowWhatTheDisplayAllows)
 {
     Recording w;

@@ -502,6 +502,9 @@ TEST_F(Windows, ThePointerShowsTheCursorOfTheWindowUnderIt)
     hand->resetCursor();
     client.movePointer(870, 170);
     EXPECT_TRUE(testkit::pumpUntil([&] { return os::msg::currentCursor() == arrow; }));
+    // A pane may put the pointer anywhere on the screen.
+    setCursorPosition(VT::GP::Point{640, 500});
+    EXPECT_EQ(msg::display().pointer(), (msg::Point{640, 500}));
     hand->destroy();
     plain->destroy();
     testkit::pumpUntil([&] { return app->isQuitRequested(); });

@@ -4,7 +4,9 @@
 
 #include "common/Guarded.h"
 #include "common/MainWindowAccess.h"
+#include "common/WindowClasses.h"
 #include "common/WindowImpl.h"
+#include "os/msg/Display.h"
 #include "vt/uia/Application.h"
 #include "vt/uia/EventCode.h"
 
@@ -207,6 +209,34 @@ void WindowBase::destroy()
     if (impl_) {
         impl_->destroy();
     }
+}
+
+void WindowBase::setFocus()
+{
+    if (impl_) {
+        impl_->setFocus();
+    }
+}
+
+void WindowBase::startRawCapture()
+{
+    if (impl_) {
+        impl_->startRawCapture();
+    }
+}
+
+void WindowBase::stopRawCapture()
+{
+    if (impl_) {
+        impl_->stopRawCapture();
+    }
+}
+
+os::msg::CursorHandle getCursorOfKind(int kind) { return DETAIL::cursorOfKind(kind); }
+
+void setCursorPosition(GP::Point screen)
+{
+    os::msg::display().setPointer(os::msg::Point{screen.x, screen.y});
 }
 
 namespace {
