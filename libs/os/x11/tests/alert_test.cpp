@@ -72,10 +72,8 @@ public:
         });
         return box;
     }
-    void clickButton(::Window box, const AlertRequest& request, std::size_t index)
+    void clickButton(::Window box, const AlertLayout& layout, std::size_t index)
     {
-        auto font = AlertFont::open(client.dpy(), DefaultScreen(client.dpy()));
-        const AlertLayout layout = layoutAlert(request, *font);
         int x = 0, y = 0;
         client.originOf(box, x, y);
         const AlertRect& b = layout.buttons.at(index);
@@ -105,6 +103,11 @@ TEST_F(Alerts, ClickAnswersWhileTimersAndPaintGoOnAndOtherWindowsTakeNoInput)
     const AlertRequest request =
         makeAlertRequest("An update is currently in progress.\nDo you really want to quit ?", "Quit?",
                          mb::yesNo | mb::defButton2 | mb::iconQuestion);
+    // The box's layout, worked out here: the font library is not for two threads at once.
+    auto font = AlertFont::open(client.dpy(), DefaultScreen(client.dpy()));
+    ASSERT_NE(font, nullptr);
+    const AlertLayout layout = layoutAlert(request, *font);
+    font.reset();
     std::atomic<int> ticksWhenUp{0};
     std::thread user([&] {
         User u("Quit?");
@@ -112,7 +115,7 @@ TEST_F(Alerts, ClickAnswersWhileTimersAndPaintGoOnAndOtherWindowsTakeNoInput)
         ticksWhenUp = gTicks.load();
         u.client.click(60, 40);  // on the window behind the box
         testkit::waitUntil([&] { return gTicks >= ticksWhenUp + 3; }, std::chrono::seconds(5));
-        u.clickButton(box, request, 0);
+        u.clickButton(box, layout, 0);
     });
     const int answer = messageBox(text, u"Quit?", mb::yesNo | mb::defButton2 | mb::iconQuestion);
     user.join();
