@@ -13,6 +13,7 @@
 #include "vt/gp/Utf.h"
 #include "vt/uia/AppModule.h"
 #include "vt/uia/Application.h"
+#include "vt/uia/Cursors.h"
 #include "vt/uia/EventCode.h"
 #include "vt/uia/SingleInstance.h"
 #include "vt/uia/Window.h"

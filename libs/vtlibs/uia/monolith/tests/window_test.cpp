@@ -18,6 +18,7 @@
 #include "vt/gp/Path.h"
 #include "vt/uia/AppModule.h"
 #include "vt/uia/Application.h"
+#include "vt/uia/Cursors.h"
 #include "vt/uia/DeviceContext.h"
 #include "vt/uia/EventCode.h"
 #include "vt/uia/Picture.h"

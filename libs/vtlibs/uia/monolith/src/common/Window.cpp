@@ -4,9 +4,7 @@
 
 #include "common/Guarded.h"
 #include "common/MainWindowAccess.h"
-#include "common/WindowClasses.h"
 #include "common/WindowImpl.h"
-#include "os/msg/Display.h"
 #include "vt/uia/Application.h"
 #include "vt/uia/EventCode.h"
 
@@ -211,13 +209,6 @@ void WindowBase::destroy()
     }
 }
 
-void WindowBase::setFocus()
-{
-    if (impl_) {
-        impl_->setFocus();
-    }
-}
-
 void WindowBase::startRawCapture()
 {
     if (impl_) {
@@ -232,11 +223,11 @@ void WindowBase::stopRawCapture()
     }
 }
 
-os::msg::CursorHandle getCursorOfKind(int kind) { return DETAIL::cursorOfKind(kind); }
-
-void setCursorPosition(GP::Point screen)
+void WindowBase::setFocus()
 {
-    os::msg::display().setPointer(os::msg::Point{screen.x, screen.y});
+    if (impl_) {
+        impl_->setFocus();
+    }
 }
 
 namespace {

@@ -105,11 +105,12 @@ public:
     void show(bool visible);
     void clientToScreen(GP::Point& point) const;
     void destroy();
-    // The keyboard focus to this window.
-    void setFocus();
-    // The window holds the pointer until stopped, and reports its motion with the capture held.
+    // Every pointer event goes to this window, wherever the pointer is, until stopRawCapture (or a
+    // button's release, or another window taking the capture, which sends EventCode::CaptureLost).
     void startRawCapture();
     void stopRawCapture();
+    // Asks for the keyboard focus; the window hears EventCode::FocusIn when it gets it.
+    void setFocus();
 
     DETAIL::WindowImpl* getImpl() const { return impl_; }
     WindowBase* getParent() const { return parent_; }
@@ -122,12 +123,6 @@ private:
     std::uint8_t layered_ = 0;
     std::uint8_t transparent_ = 0;
 };
-
-// The framework's cursor of a kind 0..16 as windows and panes set them (kind 12: none, the pointer
-// hidden; a kind out of range: the arrow). Valid once the framework has started.
-os::msg::CursorHandle getCursorOfKind(int kind);
-// Moves the pointer to a point of the screen, whatever window it is over.
-void setCursorPosition(GP::Point screen);
 
 class Window : public WindowBase {};
 class MainWindow : public Window {};
