@@ -5,6 +5,8 @@
 #include "common/WindowClasses.h"
 #include "vt/gp/Assertion.h"
 #include "vt/gp/Init.h"
+#include "vt/gp/Log.h"
+#include "vt/uia/FreeTypeLibrary.h"
 #include "vt/uia/Init.h"
 
 namespace VT::UIA {
@@ -38,6 +40,13 @@ bool initUIAImpl(std::uint32_t api, std::uint32_t build)
         return false;
     }
     loadCursorTable();
+    // Without it no text could be drawn: a start that cannot have it fails here, not as empty labels.
+    if (!startFontEngine()) {
+        if (GP::isLogLevelEnabled(2)) {
+            GP::logMessage(2, "UIA: the start-up fails: the font engine could not be started\n");
+        }
+        return false;
+    }
     return createAsyncEventWindow(false);
 }
 
