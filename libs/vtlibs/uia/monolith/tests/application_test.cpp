@@ -147,6 +147,25 @@ TEST(ApplicationQuit, OtherCommandsAndEventsAreNotConsumed)
     EXPECT_FALSE(msg::peekMessage(m, true));
 }
 
+// A derived application sees every event sent to it in its window-event handler, with the main
+// window (or none) as the source.
+TEST(ApplicationMainWindow, IsTheSourceOfEventsSentToTheApplication)
+{
+    struct SourceApp final : Application {
+        bool handleWindowEvent(std::int32_t code, void* data, StandaloneWindow* source) override
+        {
+            sources.push_back(source);
+            return Application::handleWindowEvent(code, data, source);
+        }
+        std::vector<StandaloneWindow*> sources;
+    } app;
+    CommandEventData other{30001};
+    EXPECT_FALSE(app.sendEvent(EventCode::Command, &other));
+    FakeMainWindow window(app);
+    EXPECT_FALSE(app.sendEvent(EventCode::Command, &other));
+    EXPECT_EQ(app.sources, (std::vector<StandaloneWindow*>{nullptr, window.asMainWindow()}));
+}
+
 TEST(ApplicationMainWindow, IsForgottenWhenTheWindowReportsItsDestruction)
 {
     FakeWindowAccess access;

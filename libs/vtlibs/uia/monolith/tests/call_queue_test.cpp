@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "common/AsyncEventTargets.h"
+#include "linux/ApplicationImplWin32.h"
 #include "os/core/Clock.h"
 #include "os/core/Thread.h"
 #include "os/msg/Loop.h"
@@ -168,6 +170,38 @@ TEST(CallQueue, CallsFromManyThreadsRunOnceEachInTheirOrder)
         EXPECT_EQ(seen[t], expected) << "thread " << t;
     }
     EXPECT_EQ(offThread, 0);
+}
+
+// "UIA_InternalWindow_" and the text form of a version-4 UUID: lower-case hexadecimal in groups of
+// 8-4-4-4-12, the version digit 4, the variant digit one of 8, 9, a, b.
+bool isRandomUuidName(const std::string& name)
+{
+    const std::string prefix = "UIA_InternalWindow_";
+    if (name.rfind(prefix, 0) != 0 || name.size() != prefix.size() + 36) {
+        return false;
+    }
+    const std::string uuid = name.substr(prefix.size());
+    for (std::size_t i = 0; i < uuid.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash != (uuid[i] == '-') || (!dash && !std::strchr("0123456789abcdef", uuid[i]))) {
+            return false;
+        }
+    }
+    return uuid[14] == '4' && std::strchr("89ab", uuid[19]);
+}
+
+// The queue's window: a top-level window of its own class, named and titled
+// "UIA_InternalWindow_" and a random version-4 UUID; every application of the process shares it.
+TEST(CallQueue, RunsThroughAnInternalWindowNamedWithARandomUuid)
+{
+    Application app;
+    DETAIL::ApplicationImplWin32 impl(app);
+    const std::string& name = DETAIL::ApplicationImplWin32::className();
+    EXPECT_TRUE(isRandomUuidName(name)) << name;
+    ASSERT_TRUE(msg::isWindow(impl.window()));
+    EXPECT_EQ(msg::windowClassName(impl.window()), name);
+    EXPECT_EQ(msg::windowTitle(impl.window()), name);
+    EXPECT_FALSE(msg::parentWindow(impl.window()));
 }
 
 class AsyncTargets : public ::testing::Test {
