@@ -135,17 +135,17 @@ TEST(CallQueue, CallsStillQueuedAtDestructionAreDroppedUnrun)
 // thread, each thread's calls in their order.
 TEST(CallQueue, CallsFromManyThreadsRunOnceEachInTheirOrder)
 {
-    constexpr int kThreads = 4;
-    constexpr int kCalls = 250;
+    constexpr int threadCount = 4;
+    constexpr int callCount = 250;
     Application app;
     const std::uint32_t uiThread = os::currentThreadId();
-    std::vector<std::vector<int>> seen(kThreads);
+    std::vector<std::vector<int>> seen(threadCount);
     int offThread = 0;
 
     std::vector<std::thread> posters;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < threadCount; ++t) {
         posters.push_back(os::startThread([&, t] {
-            for (int i = 0; i < kCalls; ++i) {
+            for (int i = 0; i < callCount; ++i) {
                 app.postToUiThread([&, t, i] {
                     seen[t].push_back(i);
                     offThread += os::currentThreadId() != uiThread;
@@ -162,11 +162,11 @@ TEST(CallQueue, CallsFromManyThreadsRunOnceEachInTheirOrder)
     EXPECT_EQ(app.run(), 0);
     finisher.join();
 
-    std::vector<int> expected(kCalls);
-    for (int i = 0; i < kCalls; ++i) {
+    std::vector<int> expected(callCount);
+    for (int i = 0; i < callCount; ++i) {
         expected[i] = i;
     }
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < threadCount; ++t) {
         EXPECT_EQ(seen[t], expected) << "thread " << t;
     }
     EXPECT_EQ(offThread, 0);
