@@ -4,7 +4,7 @@ namespace os::x11 {
 namespace {
 
 // The size the box's text is set in, in pixels.
-constexpr double kPixelSize = 13.0;
+constexpr double pixelSize = 13.0;
 
 }  // namespace
 
@@ -12,7 +12,7 @@ std::unique_ptr<AlertFont> AlertFont::open(::Display* dpy, int screen)
 {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, kPixelSize);
+    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixelSize);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     XftDefaultSubstitute(dpy, screen, pattern);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);

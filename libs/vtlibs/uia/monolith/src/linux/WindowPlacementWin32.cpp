@@ -10,7 +10,7 @@
 namespace VT::UIA::DETAIL {
 namespace {
 
-constexpr std::uint32_t kFullScreenStyle = 0x92000000;  // WS_POPUP, WS_VISIBLE, WS_CLIPCHILDREN
+constexpr std::uint32_t fullScreenStyle = 0x92000000;  // WS_POPUP, WS_VISIBLE, WS_CLIPCHILDREN
 
 GP::Rect rectOf(const os::msg::Rect& r) { return GP::Rect{r.left, r.top, r.right, r.bottom}; }
 os::msg::Rect rectOf(const GP::Rect& r) { return os::msg::Rect{r.left, r.top, r.right, r.bottom}; }
@@ -150,7 +150,7 @@ void StandaloneWindowImpl::enterFullScreen()
     if (!isNormal()) {
         restore();
     }
-    style_ = kFullScreenStyle;
+    style_ = fullScreenStyle;
     os::msg::setMenu(handle_, {});
     fullScreen = true;
     os::msg::display().setFullScreen(handle_, true, rectOf(target));
