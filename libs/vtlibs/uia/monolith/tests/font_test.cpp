@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "common/FontNative.h"
+#include FT_MODULE_H
 #include "support/FontFiles.h"
 #include "support/MemoryStream.h"
 #include "support/StrikeFonts.h"
@@ -385,6 +389,68 @@ TEST(GlyphStrikes, AStrikeOfAnyDepthIsItsSizesGlyphAsEightBitCoverage)
             EXPECT_GE(outline->rows, 9);  // 700 units of 1000 at 13 pixels
         }
     }
+}
+
+// FreeType whose allocator refuses every block above 64 MiB and notes the largest asked for.
+long largestAllocation = 0;
+
+void* cappedAlloc(FT_Memory, long size)
+{
+    largestAllocation = std::max(largestAllocation, size);
+    return size > (64l << 20) ? nullptr : std::malloc(static_cast<std::size_t>(size));
+}
+void cappedFree(FT_Memory, void* block) { std::free(block); }
+void* cappedRealloc(FT_Memory, long, long size, void* block)
+{
+    largestAllocation = std::max(largestAllocation, size);
+    return size > (64l << 20) ? nullptr : std::realloc(block, static_cast<std::size_t>(size));
+}
+
+std::shared_ptr<DETAIL::FTLibraryHandle> cappedFreeType()
+{
+    // Released by FT_Done_FreeType, which frees the memory record with free().
+    auto* memory = static_cast<FT_Memory>(std::malloc(sizeof(FT_MemoryRec_)));
+    *memory = FT_MemoryRec_{nullptr, cappedAlloc, cappedFree, cappedRealloc};
+    FT_Library library = nullptr;
+    if (FT_New_Library(memory, &library) != 0) {
+        std::free(memory);
+        return nullptr;
+    }
+    FT_Add_Default_Modules(library);
+    return std::make_shared<DETAIL::FTLibraryHandle>(library);
+}
+
+// A strike's image may claim any size, and FreeType allocates the whole bitmap as it loads one: a
+// glyph whose image claims 20000 x 20000 pixels (1.6 GB as FreeType holds it) is refused before,
+// as a glyph too large to render is.
+TEST(GlyphStrikes, AHugeStrikeImageIsRefusedBeforeFreeTypeAllocatesIt)
+{
+    test::StrikeFont file;
+    file.format = test::StrikeFormat::colourImages;
+    file.glyph = test::StrikeGlyph{2, 1, 0, 1, 3, {0xFF000000u, 0xFF000000u}};
+    std::vector<std::uint8_t> bytes = test::makeStrikeFont(file);
+    const char header[] = "IHDR";
+    const auto at =
+        static_cast<std::size_t>(std::search(bytes.begin(), bytes.end(), header, header + 4) - bytes.begin());
+    ASSERT_LT(at + 21, bytes.size());
+    for (int i = 0; i < 4; ++i)
+        bytes[at + 4 + i] = bytes[at + 8 + i] = static_cast<std::uint8_t>(20000u >> (24 - 8 * i));
+    const uLong crc = crc32(0, bytes.data() + at, 17);
+    for (int i = 0; i < 4; ++i)
+        bytes[at + 17 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+
+    FreeTypeLibrary library(cappedFreeType());
+    ASSERT_TRUE(library.isReady());
+    test::MemoryStream stream(bytes);
+    Font font(stream.stream(), byName("huge.ttf", 12, &library));
+    ASSERT_NE(font.getSizedFace(), nullptr);
+    largestAllocation = 0;
+    const GlyphEntry* glyph = font.getSizedFace()->getGlyph('A');
+    EXPECT_LT(largestAllocation, 1l << 20);
+    // The font has no '?': its glyph 0, an empty bitmap, stands in.
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(glyph, font.getSizedFace()->getGlyph('?'));
+    EXPECT_EQ(glyph->width, 0);
 }
 
 TEST(Glyphs, EverySizedFaceHasItsHarfBuzzFontOnItsFace)
