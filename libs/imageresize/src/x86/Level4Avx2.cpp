@@ -208,6 +208,6 @@ void blendRows(const std::uint16_t* upper, const std::uint16_t* lower, std::int3
 }  // namespace
 
 extern const KernelSet level4Kernels;
-const KernelSet level4Kernels = {"avx2", nearest, linearInterior};
+const KernelSet level4Kernels = {"avx2", nearest, linearInterior, vectorLinearEdges};
 
 }  // namespace VT::ImageResize::detail
