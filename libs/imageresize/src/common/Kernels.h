@@ -16,7 +16,7 @@ struct NearestJob {
     std::int32_t height;
     const std::int32_t* columnOffsets;  // byte offset from src per window column (non-decreasing)
     const std::int32_t* rowOffsets;     // source rows from src per window row (non-decreasing)
-    bool stream;                        // the call touches more than the cache holds
+    bool stream;                        // stores bypass the cache (level 4 only)
 };
 
 // The interior of a bilinear window: rows [rowBegin, rowEnd) and columns [columnBegin, columnEnd), in window
@@ -35,7 +35,7 @@ struct LinearJob {
     const std::uint16_t* columnWeights;  // (left, right) Q14 pair per column; each pair sums to 16384
     const std::uint16_t* rowWeights;     // Q14 weight of the lower row, per row
     std::uint16_t* rowBuffers[2];        // 4 intermediates per window column, 32-byte aligned
-    bool stream;
+    bool stream;                         // stores bypass the cache (level 4 only)
 };
 
 // The edge bands of a bilinear window whose borders are replicated, in window coordinates: rows [0, top) from
@@ -61,6 +61,7 @@ struct EdgeJob {
     const std::uint16_t* columnWeights;  // (left, right) Q14 pair per window column
     const std::int32_t* rowIndexes;      // source row per window row
     const std::uint16_t* rowWeights;     // Q14 weight of the lower row per window row
+    bool stream;                         // stores bypass the cache
 };
 
 struct KernelSet {
@@ -68,6 +69,7 @@ struct KernelSet {
     void (*nearest)(const NearestJob&);
     void (*linearInterior)(const LinearJob&);
     void (*linearEdges)(const EdgeJob&);
+    bool bypassesCache;  // large calls may store past the cache
 };
 
 inline constexpr int levelCount = 5;

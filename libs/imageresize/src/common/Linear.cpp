@@ -87,6 +87,8 @@ Status resizeLinearWith(const KernelSet& kernels, const std::uint8_t* src, std::
     left = std::min(left, w);
     right = std::min(right, w - left);
 
+    const bool stream =
+        streamFor(kernels, streaming, touchedBytes(w, h, window.columnOffsets, window.rowOffsets, srcStep));
     if (top != 0 || bottom != 0 || left != 0 || right != 0) {
         EdgeJob edges{};
         edges.src = src;
@@ -107,6 +109,7 @@ Status resizeLinearWith(const KernelSet& kernels, const std::uint8_t* src, std::
         edges.columnWeights = hz.weights + 2 * std::ptrdiff_t{x};
         edges.rowIndexes = v.indexes + y;
         edges.rowWeights = v.weights + y;
+        edges.stream = stream;
         kernels.linearEdges(edges);
     }
 
@@ -126,8 +129,7 @@ Status resizeLinearWith(const KernelSet& kernels, const std::uint8_t* src, std::
         job.rowWeights = v.weights + y;
         job.rowBuffers[0] = window.rowBuffers[0];
         job.rowBuffers[1] = window.rowBuffers[1];
-        job.stream =
-            streamFor(streaming, touchedBytes(w, h, window.columnOffsets, window.rowOffsets, srcStep));
+        job.stream = stream;
         kernels.linearInterior(job);
     }
     return window.cut ? Status::windowCut : Status::ok;

@@ -108,6 +108,6 @@ void linearEdgesScalar(const EdgeJob& job)
 
 }  // namespace
 
-const KernelSet scalarKernels = {"scalar", nearestScalar, linearInteriorScalar, linearEdgesScalar};
+const KernelSet scalarKernels = {"scalar", nearestScalar, linearInteriorScalar, linearEdgesScalar, false};
 
 }  // namespace VT::ImageResize::detail

@@ -13,7 +13,13 @@ namespace {
 
 #include "x86/KernelHelpers.inc"
 
-inline bool aligned32(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 31) == 0; }
+// Stores that bypass the cache write whole 64-byte lines: a row's vector part starts at a line and, when they
+// are on, ends at one (the last pixels are stored through the cache, like the first).
+inline bool lineStart(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 63) == 0; }
+template <bool Stream> inline std::int32_t wholeLines(std::int32_t j, std::int32_t end)
+{
+    return Stream ? j + (end - j) / 16 * 16 : end;
+}
 
 // The pixels of 8 columns, one load per pixel (hardware gathers are slower on some processors).
 inline __m256i gather8(const std::uint8_t* s, const std::int32_t* offsets)
@@ -47,56 +53,73 @@ template <bool Stream> inline void store(std::uint8_t* d, __m256i v)
 }
 
 // Columns [begin, end) of n destination rows that share source row s. limit: the byte offset (from s) up to
-// which the source may be read. Stream: the vector part of every row starts at a 32-byte boundary (the scalar
-// head takes the pixels before it).
+// which the source may be read; pairs: pixelPairs of the columns. Stream: the vector part of every row covers
+// whole lines (the scalar head and tail take the pixels around it). Without it a last partial vector is
+// written over the end of the one before, with the same pixels, when the row holds a whole vector.
 template <bool Stream>
 void copyRows(const std::uint8_t* s, const std::int32_t* offsets, std::int32_t begin, std::int32_t end,
-              bool enlarging, std::int32_t limit, std::uint8_t* d, std::ptrdiff_t dstStep, std::int32_t n,
-              const std::uint8_t* ahead)
+              bool enlarging, std::int32_t pairs, std::int32_t limit, std::uint8_t* d, std::ptrdiff_t dstStep,
+              std::int32_t n, const std::uint8_t* ahead)
 {
+    const auto put = [&](std::int32_t j, __m256i out) {
+        for (std::int32_t k = 0; k < n; ++k)
+            store<Stream>(d + k * dstStep + 4 * j, out);
+    };
+    const auto pixel = [&](std::int32_t j) {
+        const int px = load32(s + offsets[j]);
+        for (std::int32_t k = 0; k < n; ++k)
+            std::memcpy(d + k * dstStep + 4 * j, &px, 4);
+    };
     std::int32_t j = begin;
-    if (Stream) {
-        for (; j < end && !aligned32(d + 4 * j); ++j) {
-            const int px = load32(s + offsets[j]);
-            for (std::int32_t k = 0; k < n; ++k)
-                std::memcpy(d + k * dstStep + 4 * j, &px, 4);
-        }
+    if (Stream)
+        for (; j < end && !lineStart(d + 4 * j); ++j)
+            pixel(j);
+    // Streaming stores keep the alignment their head found.
+    if (pairs >= 0 && (!Stream || j >= pairs)) {
+        for (; j < pairs; ++j)
+            pixel(j);
     }
-    if (enlarging) {
-        for (; j + 8 <= end && offsets[j] + 32 <= limit; j += 8) {
-            const __m256i out = permuted8(s, offsets + j);
-            for (std::int32_t k = 0; k < n; ++k)
-                store<Stream>(d + k * dstStep + 4 * j, out);
-        }
+    const std::int32_t stop = wholeLines<Stream>(j, end);
+    if (pairs >= 0 && j >= pairs) {
+        // Each source pixel twice, starting with the first or the second of a pair.
+        const __m256i twice = ((j - pairs) & 1) != 0 ? _mm256_setr_epi32(0, 1, 1, 2, 2, 3, 3, 4)
+                                                     : _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+        for (; j + 8 <= stop && offsets[j] + 32 <= limit; j += 8)
+            put(j, _mm256_permutevar8x32_epi32(
+                       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + offsets[j])), twice));
     }
-    for (; j + 8 <= end; j += 8) {
+    if (enlarging)
+        for (; j + 8 <= stop && offsets[j] + 32 <= limit; j += 8)
+            put(j, permuted8(s, offsets + j));
+    for (; j + 8 <= stop; j += 8) {
         if (ahead != nullptr) {
             _mm_prefetch(reinterpret_cast<const char*>(ahead + offsets[j]), _MM_HINT_T0);
             _mm_prefetch(reinterpret_cast<const char*>(ahead + offsets[j] + 64), _MM_HINT_T0);
         }
-        const __m256i out = gather8(s, offsets + j);
-        for (std::int32_t k = 0; k < n; ++k)
-            store<Stream>(d + k * dstStep + 4 * j, out);
+        put(j, gather8(s, offsets + j));
     }
-    for (; j < end; ++j) {
-        const int px = load32(s + offsets[j]);
-        for (std::int32_t k = 0; k < n; ++k)
-            std::memcpy(d + k * dstStep + 4 * j, &px, 4);
+    if (!Stream && j < end && end - begin >= 8) {
+        put(end - 8, gather8(s, offsets + end - 8));
+        return;
     }
+    for (; j < end; ++j)
+        pixel(j);
 }
 
-// Streaming keeps one alignment for all rows only when the stride is a multiple of 32.
+// Every row reaches a line within its first 16 pixels when the rows start at whole pixels.
 bool canStream(bool wanted, const std::uint8_t* dst, std::ptrdiff_t dstStep)
 {
-    return wanted && (dstStep & 31) == 0 && (reinterpret_cast<std::uintptr_t>(dst) & 3) == 0;
+    return wanted && (dstStep & 3) == 0 && (reinterpret_cast<std::uintptr_t>(dst) & 3) == 0;
 }
 
 void nearest(const NearestJob& job)
 {
     const bool enlarging = unitSteps(job.columnOffsets, 0, job.width);
+    const std::int32_t pairs = enlarging ? pixelPairs(job.columnOffsets, 0, job.width) : -1;
     const std::int32_t limit = job.columnOffsets[job.width - 1] + 4;
     const bool stream = canStream(job.stream, job.dst, job.dstStep);
-    // Rows that share a source row are written together, so each source row is read once.
+    // Rows that share a source row are written together, so each source row is read once; stores that bypass
+    // the cache go to one row at a time, as the processor joins them line by line.
     for (std::int32_t i = 0; i < job.height;) {
         std::int32_t n = 1;
         while (i + n < job.height && job.rowOffsets[i + n] == job.rowOffsets[i])
@@ -104,10 +127,14 @@ void nearest(const NearestJob& job)
         const std::uint8_t* s = job.src + job.rowOffsets[i] * job.srcStep;
         std::uint8_t* d = job.dst + i * job.dstStep;
         const std::uint8_t* ahead = rowAhead(job.src, job.srcStep, job.rowOffsets, i, n, job.height);
-        if (stream)
-            copyRows<true>(s, job.columnOffsets, 0, job.width, enlarging, limit, d, job.dstStep, n, ahead);
-        else
-            copyRows<false>(s, job.columnOffsets, 0, job.width, enlarging, limit, d, job.dstStep, n, ahead);
+        if (stream) {
+            for (std::int32_t k = 0; k < n; ++k)
+                copyRows<true>(s, job.columnOffsets, 0, job.width, enlarging, pairs, limit,
+                               d + k * job.dstStep, 0, 1, ahead);
+        } else {
+            copyRows<false>(s, job.columnOffsets, 0, job.width, enlarging, pairs, limit, d, job.dstStep, n,
+                            ahead);
+        }
         i += n;
     }
     if (stream)
@@ -146,17 +173,53 @@ inline __m256i filterFour(const std::uint8_t* s, const std::int32_t* offsets, co
     return _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(s0, 6), _mm256_set1_epi16(32)), t);
 }
 
-// Bounds by value: the vector stores may alias anything, so bounds read through a reference would be
-// reloaded.
-void horizontal(const std::uint8_t* s, const std::int32_t* offsets, const std::uint16_t* weights,
-                std::uint16_t* out, std::int32_t begin, std::int32_t end)
+// Columns j .. j + 7 of a doubling from the five pixels at s, the first column the first of a pair: the
+// weights 12288 and 4096 are 48 and 16 times 256, so H' = 48 s0 + 16 s1 + 32 (or 16 s0 + 48 s1 + 32) exactly,
+// as one multiply-add of byte pairs.
+inline void filterDoubling(const std::uint8_t* s, std::uint16_t* out)
 {
-    std::int32_t j = begin;
+    const __m256i px =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
+                                _mm_cvtsi32_si128(load32(s + 16)), 1);
+    const __m256i interleave = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15,  //
+                                                0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m256i weights =
+        _mm256_setr_epi8(48, 16, 48, 16, 48, 16, 48, 16, 16, 48, 16, 48, 16, 48, 16, 48,  //
+                         48, 16, 48, 16, 48, 16, 48, 16, 16, 48, 16, 48, 16, 48, 16, 48);
+    const __m256i bias = _mm256_set1_epi16(32);
+    const auto four = [&](__m256i pixels) {
+        return _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(pixels, interleave), weights), bias);
+    };
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        four(_mm256_permutevar8x32_epi32(px, _mm256_setr_epi32(0, 1, 0, 1, 1, 2, 1, 2))));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16),
+                        four(_mm256_permutevar8x32_epi32(px, _mm256_setr_epi32(2, 3, 2, 3, 3, 4, 3, 4))));
+}
+
+// One source row filtered horizontally: 4 intermediates per column of c. A last partial group of four is
+// filtered again over the end of the one before.
+void horizontal(const std::uint8_t* s, const std::int32_t* offsets, const std::uint16_t* weights,
+                std::uint16_t* out, const Columns& c)
+{
+    const std::int32_t end = c.end;
+    std::int32_t j = c.begin;
+    if (c.pairs >= 0) {
+        for (; j < c.pairs; ++j)
+            horizontalPixel(s, offsets, weights, out, j);
+        for (; j + 8 <= end; j += 8)
+            filterDoubling(s + offsets[j], out + 4 * j);
+    }
+    if (end - c.begin < 4) {
+        for (; j < end; ++j)
+            horizontalPixel(s, offsets, weights, out, j);
+        return;
+    }
     for (; j + 4 <= end; j += 4)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j),
                             filterFour(s, offsets + j, weights + 2 * j));
-    for (; j < end; ++j)
-        horizontalPixel(s, offsets, weights, out, j);
+    if (j < end)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * (end - 4)),
+                            filterFour(s, offsets + end - 4, weights + 2 * (end - 4)));
 }
 
 // A row on a source row (lower weight 0): out = H' >> 6 = (w0 * s0 + w1 * s1 + roundedBias) >> 14.
@@ -164,32 +227,36 @@ template <bool Stream>
 void single(const std::uint8_t* s, const std::int32_t* offsets, const std::uint16_t* weights, std::uint8_t* d,
             std::int32_t begin, std::int32_t end)
 {
-    std::int32_t j = begin;
-    if (Stream)
-        for (; j < end && !aligned32(d + 4 * j); ++j)
-            singlePixel(s, offsets, weights, d, j);
-    for (; j + 8 <= end; j += 8) {
+    const auto eight = [&](std::int32_t j) {
         const __m256i a = _mm256_srai_epi16(filterFour(s, offsets + j, weights + 2 * j), 6);
         const __m256i b = _mm256_srai_epi16(filterFour(s, offsets + j + 4, weights + 2 * j + 8), 6);
         // Packing works per 128-bit lane: the 64-bit quarters come out as 0, 2, 1, 3.
         store<Stream>(d + 4 * j, _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
+    };
+    std::int32_t j = begin;
+    if (Stream)
+        for (; j < end && !lineStart(d + 4 * j); ++j)
+            singlePixel(s, offsets, weights, d, j);
+    for (const std::int32_t stop = wholeLines<Stream>(j, end); j + 8 <= stop; j += 8)
+        eight(j);
+    if (!Stream && j < end && end - begin >= 8) {
+        eight(end - 8);
+        return;
     }
     for (; j < end; ++j)
         singlePixel(s, offsets, weights, d, j);
 }
 
 // The blend of the 128-bit levels: out = (B + high half of (4k) * (H1' - H0')) >> 6, exact; B is H0' for
-// weights below 8192, else H1'.
+// weights below 8192, else H1'. A last partial vector is blended again over the end of the one before, or, in
+// narrow rows, two pixels at a time: the row buffers hold 16 bytes per column, so reading past the last pixel
+// stays inside them.
 template <bool Stream, bool FromUpper>
 void blendRows(const std::uint16_t* upper, const std::uint16_t* lower, std::int32_t wy, std::uint8_t* d,
                std::int32_t begin, std::int32_t end)
 {
     const __m256i k4 = _mm256_set1_epi16(static_cast<short>(4 * (FromUpper ? wy : wy - 16384)));
-    std::int32_t j = begin;
-    if (Stream)
-        for (; j < end && !aligned32(d + 4 * j); ++j)
-            verticalPixel(upper, lower, wy, d, j);
-    for (; j + 8 <= end; j += 8) {
+    const auto eight = [&](std::int32_t j) {
         auto blend = [&](std::int32_t k) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + k));
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + k));
@@ -198,16 +265,46 @@ void blendRows(const std::uint16_t* upper, const std::uint16_t* lower, std::int3
         };
         const __m256i packed = _mm256_packus_epi16(blend(4 * j), blend(4 * j + 16));
         store<Stream>(d + 4 * j, _mm256_permute4x64_epi64(packed, 0xD8));
+    };
+    std::int32_t j = begin;
+    if (Stream)
+        for (; j < end && !lineStart(d + 4 * j); ++j)
+            verticalPixel(upper, lower, wy, d, j);
+    for (const std::int32_t stop = wholeLines<Stream>(j, end); j + 8 <= stop; j += 8)
+        eight(j);
+    if (!Stream && j < end && end - begin >= 8) {
+        eight(end - 8);
+        return;
     }
-    for (; j < end; ++j)
-        verticalPixel(upper, lower, wy, d, j);
+    const __m128i k4x = _mm256_castsi256_si128(k4);
+    for (; j < end; j += 2) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + 4 * j));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + 4 * j));
+        const __m128i two =
+            _mm_srai_epi16(_mm_add_epi16(FromUpper ? a : b, _mm_mulhi_epi16(k4x, _mm_sub_epi16(b, a))), 6);
+        const __m128i bytes = _mm_packus_epi16(two, two);
+        if (end - j >= 2)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 4 * j), bytes);
+        else
+            _mm_storeu_si32(d + 4 * j, bytes);
+    }
 }
 
 #include "x86/LinearRows.inc"
 
+void linearInterior(const LinearJob& job)
+{
+    if (canStream(job.stream, job.dst, job.dstStep)) {
+        interior<true>(job);
+        _mm_sfence();
+    } else {
+        interior<false>(job);
+    }
+}
+
 }  // namespace
 
 extern const KernelSet level4Kernels;
-const KernelSet level4Kernels = {"avx2", nearest, linearInterior, vectorLinearEdges};
+const KernelSet level4Kernels = {"avx2", nearest, linearInterior, vectorLinearEdges, true};
 
 }  // namespace VT::ImageResize::detail

@@ -1,6 +1,7 @@
 // The edge bands of the vector levels, in SSE2 and without special compile options, so one copy serves every
 // level. A band row is the same for every row of its band, so it is computed once and copied; a band column
-// repeats one pixel along its row. The arithmetic is the portable kernels' own.
+// repeats one pixel along its row. The arithmetic is the portable kernels' own. Stores bypass the cache when
+// the job says so (level 4).
 #include <emmintrin.h>
 
 #include <cstring>
@@ -31,14 +32,33 @@ inline int edgePixel(const std::uint8_t* a, const std::uint8_t* b, std::int32_t 
     return _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(r, r), zero));
 }
 
-void fillPixels(std::uint8_t* d, int pixel, std::int32_t n)
+// n pixels from `from`, or n copies of one pixel (from null). Stores that bypass the cache need 16-byte
+// boundaries: the pixels before the first line are stored one by one, which needs a destination of whole
+// pixels.
+void putPixels(std::uint8_t* d, const std::uint8_t* from, int pixel, std::int32_t n, bool stream)
 {
     std::int32_t j = 0;
-    const __m128i four = _mm_set1_epi32(pixel);
+    const auto one = [&](std::int32_t k) {
+        std::memcpy(d + 4 * k, from != nullptr ? static_cast<const void*>(from + 4 * k) : &pixel, 4);
+    };
+    const auto four = [&](std::int32_t k) {
+        return from != nullptr ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 4 * k))
+                               : _mm_set1_epi32(pixel);
+    };
+    // Only whole 64-byte lines: a line written in part past the cache costs more than it saves.
+    if (stream && n >= 32 && (reinterpret_cast<std::uintptr_t>(d) & 3) == 0) {
+        for (; (reinterpret_cast<std::uintptr_t>(d + 4 * j) & 63) != 0; ++j)
+            one(j);
+        for (const std::int32_t stop = j + (n - j) / 16 * 16; j < stop; j += 4)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(d + 4 * j), four(j));
+    } else if (from != nullptr) {
+        std::memcpy(d, from, 4 * static_cast<std::size_t>(n));
+        return;
+    }
     for (; j + 4 <= n; j += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * j), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * j), four(j));
     for (; j < n; ++j)
-        std::memcpy(d + 4 * j, &pixel, 4);
+        one(j);
 }
 
 // Source row `row` interpolated along window row d.
@@ -72,7 +92,7 @@ void band(const EdgeJob& job, std::int32_t begin, std::int32_t end, std::int32_t
     const bool apart = static_cast<std::size_t>(job.dstStep < 0 ? -job.dstStep : job.dstStep) >= bytes;
     for (std::int32_t i = begin + 1; i < end; ++i) {
         if (apart)
-            std::memcpy(job.dst + i * job.dstStep, first, bytes);
+            putPixels(job.dst + i * job.dstStep, first, 0, job.width, job.stream);
         else
             bandRow(job, row, job.dst + i * job.dstStep);
     }
@@ -87,8 +107,8 @@ void bandColumns(const EdgeJob& job, std::int32_t begin, std::int32_t n, std::in
     for (std::int32_t i = job.top; i < job.height - job.bottom; ++i) {
         const std::int32_t wy = job.rowWeights[i];
         const std::uint8_t* upper = job.src + (job.rowIndexes[i] - job.baseY) * job.srcStep + at;
-        fillPixels(job.dst + i * job.dstStep + 4 * std::ptrdiff_t{begin},
-                   edgePixel(upper, upper + job.srcStep, 16384 - wy, wy), n);
+        putPixels(job.dst + i * job.dstStep + 4 * std::ptrdiff_t{begin}, nullptr,
+                  edgePixel(upper, upper + job.srcStep, 16384 - wy, wy), n, job.stream);
     }
 }
 
@@ -101,6 +121,8 @@ void vectorLinearEdges(const EdgeJob& job)
     band(job, job.height - job.bottom, job.height, job.sourceHeight - 1);
     bandColumns(job, 0, job.left, 0);
     bandColumns(job, job.width - job.right, job.right, job.sourceWidth - 1);
+    if (job.stream)
+        _mm_sfence();
 }
 
 }  // namespace VT::ImageResize::detail
