@@ -153,24 +153,62 @@ inline __m256i loadPairs(const std::uint8_t* s, const std::int32_t* offsets)
                                    _mm_unpacklo_epi64(p2, p3), 1);
 }
 
-// Columns j .. j + 3 filtered horizontally into H' (see the 128-bit levels: exact because w0 = 16384 - w1),
-// in order.
-inline __m256i filterFour(const std::uint8_t* s, const std::int32_t* offsets, const std::uint16_t* weights)
+// The right weights of columns j .. j + 3, each in its column's four channel lanes.
+inline __m256i weightVector(const std::uint16_t* weights)
 {
-    const __m256i px = loadPairs(s, offsets);
+    const __m256i pairs =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)));
+    return _mm256_shuffle_epi8(pairs, _mm256_setr_epi8(2, 3, 2, 3, 2, 3, 2, 3, 6, 7, 6, 7, 6, 7, 6, 7,  //
+                                                       10, 11, 10, 11, 10, 11, 10, 11, 14, 15, 14, 15, 14, 15,
+                                                       14, 15));
+}
+
+// Four columns filtered horizontally into H' (see the 128-bit levels: exact because w0 = 16384 - w1), in
+// order, from their tap pairs as loadPairs lays them out.
+inline __m256i filterPairs(__m256i px, __m256i w)
+{
     const __m256i s0 =
         _mm256_shuffle_epi8(px, _mm256_setr_epi8(0, z, 1, z, 2, z, 3, z, 8, z, 9, z, 10, z, 11, z,  //
                                                  0, z, 1, z, 2, z, 3, z, 8, z, 9, z, 10, z, 11, z));
     const __m256i s1 =
         _mm256_shuffle_epi8(px, _mm256_setr_epi8(4, z, 5, z, 6, z, 7, z, 12, z, 13, z, 14, z, 15, z,  //
                                                  4, z, 5, z, 6, z, 7, z, 12, z, 13, z, 14, z, 15, z));
-    const __m256i pairs =
-        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)));
-    const __m256i w = _mm256_shuffle_epi8(
-        pairs, _mm256_setr_epi8(2, 3, 2, 3, 2, 3, 2, 3, 6, 7, 6, 7, 6, 7, 6, 7,  //
-                                10, 11, 10, 11, 10, 11, 10, 11, 14, 15, 14, 15, 14, 15, 14, 15));
     const __m256i t = _mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_sub_epi16(s1, s0), 7), w);
     return _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(s0, 6), _mm256_set1_epi16(32)), t);
+}
+
+inline __m256i filterFour(const std::uint8_t* s, const std::int32_t* offsets, const std::uint16_t* weights)
+{
+    return filterPairs(loadPairs(s, offsets), weightVector(weights));
+}
+
+inline __m256i load256(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+
+// Enlarging columns read their taps, four columns at a time, from the eight pixels at the first one; the
+// permutation that sets them in pairs and the weight vector of each group depend on the columns only, so they
+// are computed once per call, into the row buffers' second halves (a buffer holds 16 bytes per column, the
+// intermediates take 8).
+void prepareColumns(const LinearJob& job, Columns& c)
+{
+    if (!c.enlarging || c.pairs >= 0)
+        return;
+    auto* index = reinterpret_cast<std::uint8_t*>(job.rowBuffers[0] + 4 * std::ptrdiff_t{c.end});
+    auto* weight = reinterpret_cast<std::uint8_t*>(job.rowBuffers[1] + 4 * std::ptrdiff_t{c.end});
+    std::int32_t j = c.begin;
+    for (; j + 4 <= c.end && job.columnOffsets[j] + 32 <= c.limit; j += 4) {
+        // Pixel k of the load is column j + k's left tap, k + 1 its right one.
+        const __m256i o =
+            _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(job.columnOffsets + j)));
+        const __m256i k = _mm256_srli_epi64(_mm256_sub_epi64(o, _mm256_set1_epi64x(job.columnOffsets[j])), 2);
+        const __m256i pairs =
+            _mm256_or_si256(k, _mm256_slli_epi64(_mm256_add_epi64(k, _mm256_set1_epi64x(1)), 32));
+        const std::ptrdiff_t at = 8 * std::ptrdiff_t{j - c.begin};
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(index + at), pairs);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(weight + at), weightVector(job.columnWeights + 2 * j));
+    }
+    c.grouped = j - c.begin;
+    c.indexTable = index;
+    c.weightTable = weight;
 }
 
 // Columns j .. j + 7 of a doubling from the five pixels at s, the first column the first of a pair: the
@@ -208,6 +246,13 @@ void horizontal(const std::uint8_t* s, const std::int32_t* offsets, const std::u
             horizontalPixel(s, offsets, weights, out, j);
         for (; j + 8 <= end; j += 8)
             filterDoubling(s + offsets[j], out + 4 * j);
+    }
+    // Locals: the stores could alias the tables' addresses in c.
+    const std::uint8_t* const index = c.indexTable;
+    const std::uint8_t* const weight = c.weightTable;
+    for (std::ptrdiff_t at = 0, grouped = 8 * std::ptrdiff_t{c.grouped}; at < grouped; at += 32, j += 4) {
+        const __m256i px = _mm256_permutevar8x32_epi32(load256(s + offsets[j]), load256(index + at));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * j), filterPairs(px, load256(weight + at)));
     }
     if (end - c.begin < 4) {
         for (; j < end; ++j)
