@@ -81,7 +81,21 @@ void copyRows(const std::uint8_t* s, const std::int32_t* offsets, std::int32_t b
     }
     const std::int32_t stop = wholeLines<Stream>(j, end);
     if (pairs >= 0 && j >= pairs) {
-        // Each source pixel twice, starting with the first or the second of a pair.
+        // Each source pixel twice: sixteen columns from eight pixels from the first of a pair, eight from
+        // five from the second.
+        if (((j - pairs) & 1) == 0) {
+            const __m256i low = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+            const __m256i high = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+            for (; j + 16 <= stop && offsets[j] + 32 <= limit; j += 16) {
+                const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + offsets[j]));
+                const __m256i a = _mm256_permutevar8x32_epi32(px, low);
+                const __m256i b = _mm256_permutevar8x32_epi32(px, high);
+                for (std::int32_t k = 0; k < n; ++k) {
+                    store<Stream>(d + k * dstStep + 4 * j, a);
+                    store<Stream>(d + k * dstStep + 4 * j + 32, b);
+                }
+            }
+        }
         const __m256i twice = ((j - pairs) & 1) != 0 ? _mm256_setr_epi32(0, 1, 1, 2, 2, 3, 3, 4)
                                                      : _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
         for (; j + 8 <= stop && offsets[j] + 32 <= limit; j += 8)
