@@ -34,8 +34,10 @@ struct LinearJob {
     const std::int32_t* rowOffsets;
     const std::uint16_t* columnWeights;  // (left, right) Q14 pair per column; each pair sums to 16384
     const std::uint16_t* rowWeights;     // Q14 weight of the lower row, per row
-    std::uint16_t* rowBuffers[2];        // 4 intermediates per window column, 32-byte aligned
-    bool stream;                         // stores bypass the cache (level 4 only)
+    // 16 bytes per window column each, 32-byte aligned: 4 intermediates per column, then room that a level
+    // may use for per-call tables.
+    std::uint16_t* rowBuffers[2];
+    bool stream;  // stores bypass the cache (level 4 only)
 };
 
 // The edge bands of a bilinear window whose borders are replicated, in window coordinates: rows [0, top) from

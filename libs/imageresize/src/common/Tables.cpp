@@ -6,6 +6,13 @@ namespace VT::ImageResize::detail {
 
 void nearestIndexes(std::int32_t srcReduced, std::int32_t dstReduced, std::int32_t dst, std::int32_t* indexes)
 {
+    // A doubling: (i + 0.5) * 0.5 is exact, and less 1e-10 it still lies above i div 2 and below the next
+    // integer, so the index is i div 2 for every i.
+    if (srcReduced == 1 && dstReduced == 2) {
+        for (std::int32_t i = 0; i < dst; ++i)
+            indexes[i] = i >> 1;
+        return;
+    }
     const double ratio = static_cast<double>(srcReduced) / static_cast<double>(dstReduced);
     for (std::int32_t i = 0; i < dst; ++i) {
         const double position = (static_cast<double>(i) + 0.5) * ratio;

@@ -1,5 +1,6 @@
-// Level code path: AVX2 (with FMA, BMI1 and BMI2 present). 256-bit kernels; stores bypass the cache when a
-// call touches more than the cache holds. Internal linkage only, for the same reason as the 128-bit levels.
+// Level code path: AVX2 (with FMA, BMI1 and BMI2 present). 256-bit kernels; the only level whose stores may
+// bypass the cache, when the dispatcher's rule says so for a call (common/Resize.h). Internal linkage only,
+// for the same reason as the 128-bit levels.
 
 #include <immintrin.h>
 
@@ -74,25 +75,36 @@ void copyRows(const std::uint8_t* s, const std::int32_t* offsets, std::int32_t b
     if (Stream)
         for (; j < end && !lineStart(d + 4 * j); ++j)
             pixel(j);
-    // Streaming stores keep the alignment their head found.
-    if (pairs >= 0 && (!Stream || j >= pairs)) {
+    // Doubled columns from the first whole pair on; stores past the cache keep the line their head found.
+    if (pairs >= 0 && !Stream)
         for (; j < pairs; ++j)
             pixel(j);
-    }
     const std::int32_t stop = wholeLines<Stream>(j, end);
     if (pairs >= 0 && j >= pairs) {
-        // Each source pixel twice: sixteen columns from eight pixels from the first of a pair, eight from
-        // five from the second.
+        // Each source pixel twice: sixteen columns from one load of eight pixels while a pair's first column
+        // leads, then eight columns at a time from five pixels.
         if (((j - pairs) & 1) == 0) {
             const __m256i low = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
             const __m256i high = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+            const auto sixteen = [&](std::int32_t at, __m256i* out) {
+                const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + offsets[at]));
+                out[0] = _mm256_permutevar8x32_epi32(px, low);
+                out[1] = _mm256_permutevar8x32_epi32(px, high);
+            };
+            for (; j + 32 <= stop && offsets[j] + 64 <= limit; j += 32) {
+                __m256i out[4];
+                sixteen(j, out);
+                sixteen(j + 16, out + 2);
+                for (std::int32_t k = 0; k < n; ++k)
+                    for (int m = 0; m < 4; ++m)
+                        store<Stream>(d + k * dstStep + 4 * j + 32 * m, out[m]);
+            }
             for (; j + 16 <= stop && offsets[j] + 32 <= limit; j += 16) {
-                const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + offsets[j]));
-                const __m256i a = _mm256_permutevar8x32_epi32(px, low);
-                const __m256i b = _mm256_permutevar8x32_epi32(px, high);
+                __m256i out[2];
+                sixteen(j, out);
                 for (std::int32_t k = 0; k < n; ++k) {
-                    store<Stream>(d + k * dstStep + 4 * j, a);
-                    store<Stream>(d + k * dstStep + 4 * j + 32, b);
+                    store<Stream>(d + k * dstStep + 4 * j, out[0]);
+                    store<Stream>(d + k * dstStep + 4 * j + 32, out[1]);
                 }
             }
         }
@@ -128,8 +140,9 @@ bool canStream(bool wanted, const std::uint8_t* dst, std::ptrdiff_t dstStep)
 
 void nearest(const NearestJob& job)
 {
-    const bool enlarging = unitSteps(job.columnOffsets, 0, job.width);
-    const std::int32_t pairs = enlarging ? pixelPairs(job.columnOffsets, 0, job.width) : -1;
+    // Columns doubled from the first one on step by 0 or 1 pixel too.
+    const std::int32_t pairs = pixelPairs(job.columnOffsets, 0, job.width);
+    const bool enlarging = pairs == 0 || unitSteps(job.columnOffsets, 0, job.width);
     const std::int32_t limit = job.columnOffsets[job.width - 1] + 4;
     const bool stream = canStream(job.stream, job.dst, job.dstStep);
     // Rows that share a source row are written together, so each source row is read once; stores that bypass
