@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "os/core/Clock.h"
+#include "os/usb/PlaceholderFirmware.h"
 #include "os/usb/SimulatedBus.h"
 #include "vt/engine/HPQ7G3UpdaterUpgradeLogic.h"
 #include "vt/firmware/Images.h"
@@ -54,6 +55,8 @@ double prescribedWaitsMs(const std::vector<os::usb::WireRecord>& record)
 
 void WholeUpdateOnTheSimulatedTarget(benchmark::State& state)
 {
+    // Put together as the program is: the platform learns whether the carried images are stand-ins.
+    os::usb::declarePlaceholderFirmware(VT::Firmware::isPlaceholder());
     double wholeMs = 0;
     double prescribedMs = 0;
     for (auto _ : state) {

@@ -127,12 +127,17 @@ TEST(UpgradeLogicUpdate, AWholeUpdateRunsOnTheRealClock)
     runWholeUpdate(rig);
 }
 
-TEST(UpgradeLogicUpdate, TheEngineTellsThePlatformWhetherItsImagesAreStandIns)
+TEST(UpgradeLogicUpdate, ThePlatformLearnsWhetherTheImagesAreStandInsWhereTheProgramIsPutTogether)
 {
     // Only then does the hardware host refuse to write stand-in images to a real device.
     os::usb::declarePlaceholderFirmware(!VT::Firmware::isPlaceholder());
-    Engine engine;
+    UpdateRig rig("normal");
     EXPECT_EQ(os::usb::placeholderFirmwareDeclared(), VT::Firmware::isPlaceholder());
+    // The engine reaches the platform through its device layer only: making one changes nothing.
+    os::usb::declarePlaceholderFirmware(!VT::Firmware::isPlaceholder());
+    Engine engine;
+    EXPECT_EQ(os::usb::placeholderFirmwareDeclared(), !VT::Firmware::isPlaceholder());
+    os::usb::declarePlaceholderFirmware(VT::Firmware::isPlaceholder());
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ using enginetest::UpdateRig;
 using Engine = VT::HPQ7G3UpdaterUpgradeLogic;
 
 // Every block busy for a second: the download takes minutes of virtual time.
-constexpr const char* kSlowDownload = "poll=1000";
+constexpr const char* slowDownload = "poll=1000";
 
 // Waits (on the clock) until the final request has gone out; its time. Looks every 250 ms: each
 // look copies the whole wire record, and callers need the time only to within a second.
@@ -66,7 +66,7 @@ TEST(UpgradeLogicWorker, IsRunningWaitsHalfASecondForTheWorker)
 
 TEST(UpgradeLogicWorker, StopWorkerDuringTheDownloadLetsTheTransferFinishButNothingIsStored)
 {
-    UpdateRig rig(kSlowDownload);
+    UpdateRig rig(slowDownload);
     rig.bringIntoDfuMode();
     rig.bus->clearRecord();
     ASSERT_TRUE(rig.engine->startUpgrade(rig.result));
@@ -123,7 +123,7 @@ TEST(UpgradeLogicWorker, AWorkerThatEndsWithinTheHalfSecondIsNotInterrupted)
 
 TEST(UpgradeLogicWorker, DestroyingTheEngineMidTransferStopsTheWorkerBeforeItsDeviceAndResultAreGone)
 {
-    UpdateRig rig(kSlowDownload);
+    UpdateRig rig(slowDownload);
     rig.bringIntoDfuMode();
     rig.bus->clearRecord();
     // The caller's result is destroyed right after the engine, as the application shuts down.

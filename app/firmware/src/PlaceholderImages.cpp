@@ -24,12 +24,12 @@ template <std::size_t N> constexpr std::array<std::uint8_t, N> makePlaceholder(s
     return out;
 }
 
-constexpr auto kMain = makePlaceholder<kMainImageSize>(0x2A100u);
-constexpr auto kSecondary = makePlaceholder<kSecondaryImageSize>(0x4000u);
+constexpr auto mainPlaceholder = makePlaceholder<mainImageSize>(0x2A100u);
+constexpr auto secondaryPlaceholder = makePlaceholder<secondaryImageSize>(0x4000u);
 }  // namespace
 
-std::span<const std::uint8_t, kMainImageSize> mainImage() { return kMain; }
-std::span<const std::uint8_t, kSecondaryImageSize> secondaryImage() { return kSecondary; }
+std::span<const std::uint8_t, mainImageSize> mainImage() { return mainPlaceholder; }
+std::span<const std::uint8_t, secondaryImageSize> secondaryImage() { return secondaryPlaceholder; }
 bool isPlaceholder() { return true; }
 
 }  // namespace VT::Firmware

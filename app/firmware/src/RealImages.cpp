@@ -6,14 +6,14 @@ extern "C" const std::uint8_t vtFirmwareSecondaryImage[];
 
 namespace VT::Firmware {
 
-std::span<const std::uint8_t, kMainImageSize> mainImage()
+std::span<const std::uint8_t, mainImageSize> mainImage()
 {
-    return std::span<const std::uint8_t, kMainImageSize>(vtFirmwareMainImage, kMainImageSize);
+    return std::span<const std::uint8_t, mainImageSize>(vtFirmwareMainImage, mainImageSize);
 }
 
-std::span<const std::uint8_t, kSecondaryImageSize> secondaryImage()
+std::span<const std::uint8_t, secondaryImageSize> secondaryImage()
 {
-    return std::span<const std::uint8_t, kSecondaryImageSize>(vtFirmwareSecondaryImage, kSecondaryImageSize);
+    return std::span<const std::uint8_t, secondaryImageSize>(vtFirmwareSecondaryImage, secondaryImageSize);
 }
 
 bool isPlaceholder() { return false; }

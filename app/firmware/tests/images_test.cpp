@@ -53,8 +53,8 @@ TEST(FirmwareImages, RealImagesAreTheGivenFilesByteForByte)
     };
     const auto main = read(VT_FIRMWARE_MAIN_IMAGE_PATH);
     const auto secondary = read(VT_FIRMWARE_SECONDARY_IMAGE_PATH);
-    ASSERT_EQ(main.size(), VT::Firmware::kMainImageSize);
-    ASSERT_EQ(secondary.size(), VT::Firmware::kSecondaryImageSize);
+    ASSERT_EQ(main.size(), VT::Firmware::mainImageSize);
+    ASSERT_EQ(secondary.size(), VT::Firmware::secondaryImageSize);
     EXPECT_TRUE(std::equal(main.begin(), main.end(), VT::Firmware::mainImage().begin()));
     EXPECT_TRUE(std::equal(secondary.begin(), secondary.end(), VT::Firmware::secondaryImage().begin()));
 }

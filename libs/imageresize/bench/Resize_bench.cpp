@@ -95,7 +95,7 @@ void setRate(benchmark::State& state, const Case& c)
 // This library, as its picture scaler uses it: size queries, initialiser and resize on every call; the
 // caller's memory is allocated once.
 void ours(benchmark::State& state, const Case& c, bool nearest,
-          const VT::ImageResize::detail::KernelSet* kernels)
+          const VT::ImageResize::DETAIL::KernelSet* kernels)
 {
     Pictures p(c);
     std::int32_t specSize = 0;
@@ -117,13 +117,13 @@ void ours(benchmark::State& state, const Case& c, bool nearest,
         if (nearest) {
             initNearest(c.src, c.dst, spec.data());
             getBufferSize(spec.data(), c.dst, 4, &bufferSize);
-            status = VT::ImageResize::detail::resizeNearestWith(*kernels, p.src.data(), 4 * c.src.width,
+            status = VT::ImageResize::DETAIL::resizeNearestWith(*kernels, p.src.data(), 4 * c.src.width,
                                                                 p.dst.data(), 4 * c.dst.width, {0, 0}, c.dst,
                                                                 spec.data(), buffer.data());
         } else {
             initLinear(c.src, c.dst, spec.data());
             getBufferSize(spec.data(), c.dst, 4, &bufferSize);
-            status = VT::ImageResize::detail::resizeLinearWith(*kernels, p.src.data(), 4 * c.src.width,
+            status = VT::ImageResize::DETAIL::resizeLinearWith(*kernels, p.src.data(), 4 * c.src.width,
                                                                p.dst.data(), 4 * c.dst.width, {0, 0}, c.dst,
                                                                borderReplicate, spec.data(), buffer.data());
         }
@@ -241,7 +241,7 @@ private:
 
 bool levelRunnable(int level)
 {
-    using namespace VT::ImageResize::detail;
+    using namespace VT::ImageResize::DETAIL;
     const VT::ImageResize::CpuFeatures mask = featureMask(hardwareProbe());
     return (mask & levelRequirements(level)) == levelRequirements(level);
 }
@@ -253,7 +253,7 @@ int main(int argc, char** argv)
     cv::setNumThreads(1);
     std::vector<std::string> rows;
     std::vector<std::string> columns = {"scalar"};
-    for (int level = 0; level < VT::ImageResize::detail::levelCount; ++level)
+    for (int level = 0; level < VT::ImageResize::DETAIL::levelCount; ++level)
         if (levelRunnable(level))
             columns.push_back("level" + std::to_string(level));
     for (const char* peer : {"libyuv", "pixman", "opencv"})
@@ -263,12 +263,12 @@ int main(int argc, char** argv)
             rows.push_back(c.name + (nearest ? "/nearest" : "/bilinear"));
             const std::string prefix = rows.back() + "/";
             benchmark::RegisterBenchmark((prefix + "scalar").c_str(), ours, c, nearest,
-                                         &VT::ImageResize::detail::scalarKernels);
-            for (int level = 0; level < VT::ImageResize::detail::levelCount; ++level) {
+                                         &VT::ImageResize::DETAIL::scalarKernels);
+            for (int level = 0; level < VT::ImageResize::DETAIL::levelCount; ++level) {
                 if (!levelRunnable(level))
                     continue;
                 benchmark::RegisterBenchmark((prefix + "level" + std::to_string(level)).c_str(), ours, c,
-                                             nearest, &VT::ImageResize::detail::kernelsForLevel(level));
+                                             nearest, &VT::ImageResize::DETAIL::kernelsForLevel(level));
             }
             benchmark::RegisterBenchmark((prefix + "libyuv").c_str(), yuv, c, nearest);
             benchmark::RegisterBenchmark((prefix + "pixman").c_str(), pixmanResize, c, nearest);

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Point offset{static_cast<std::int32_t>(in.byte()) - 4, static_cast<std::int32_t>(in.byte()) - 4};
     const BorderType border = static_cast<BorderType>(in.byte());
     // Cache-bypassing stores run only on destination rows whose stride keeps one vector alignment.
-    const auto streaming = static_cast<detail::Streaming>(in.byte() % 3);
+    const auto streaming = static_cast<DETAIL::Streaming>(in.byte() % 3);
     const std::int32_t slack = 4 * (in.byte() % 8);
 
     // An offset outside the destination is refused before any pixel is touched; the pictures' corners stand
@@ -103,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ResizeSpec& record = *resizeSpecIn(spec.get());
     const Point base =
         inside
-            ? Point{detail::windowBase(record.horizontal.srcReduced, record.horizontal.dstReduced, offset.x),
-                    detail::windowBase(record.vertical.srcReduced, record.vertical.dstReduced, offset.y)}
+            ? Point{DETAIL::windowBase(record.horizontal.srcReduced, record.horizontal.dstReduced, offset.x),
+                    DETAIL::windowBase(record.vertical.srcReduced, record.vertical.dstReduced, offset.y)}
             : Point{0, 0};
     const std::int32_t margin = linear && border != borderReplicate ? 1 : 0;
     const std::int32_t srcStride = 4 * (src.width + 2 * margin);
@@ -115,21 +115,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::int32_t dstStride = 4 * dst.width + slack;
     std::vector<std::uint8_t> expected(static_cast<std::size_t>(dstStride) * dst.height, 0xA5);
-    auto run = [&](const detail::KernelSet& kernels, std::vector<std::uint8_t>& out, detail::Streaming mode) {
+    auto run = [&](const DETAIL::KernelSet& kernels, std::vector<std::uint8_t>& out, DETAIL::Streaming mode) {
         std::uint8_t* d = out.data() + (inside ? offset.y * dstStride + 4 * offset.x : 0);
         // The window, cut to the record, fits the destination.
-        return linear ? detail::resizeLinearWith(kernels, s, srcStride, d, dstStride, offset, window, border,
+        return linear ? DETAIL::resizeLinearWith(kernels, s, srcStride, d, dstStride, offset, window, border,
                                                  spec.get(), buffer.get(), mode)
-                      : detail::resizeNearestWith(kernels, s, srcStride, d, dstStride, offset, window,
+                      : DETAIL::resizeNearestWith(kernels, s, srcStride, d, dstStride, offset, window,
                                                   spec.get(), buffer.get(), mode);
     };
-    const Status want = run(detail::scalarKernels, expected, detail::Streaming::never);
-    for (int level = 0; level < detail::levelCount; ++level) {
-        const CpuFeatures needed = detail::levelRequirements(level);
-        if ((detail::featureMask(detail::hardwareProbe()) & needed) != needed)
+    const Status want = run(DETAIL::scalarKernels, expected, DETAIL::Streaming::never);
+    for (int level = 0; level < DETAIL::levelCount; ++level) {
+        const CpuFeatures needed = DETAIL::levelRequirements(level);
+        if ((DETAIL::featureMask(DETAIL::hardwareProbe()) & needed) != needed)
             continue;
         std::vector<std::uint8_t> actual(expected.size(), 0xA5);
-        check(run(detail::kernelsForLevel(level), actual, streaming) == want);
+        check(run(DETAIL::kernelsForLevel(level), actual, streaming) == want);
         check(actual == expected);
     }
     return 0;

@@ -15,11 +15,11 @@
 namespace VT::ImageResize {
 namespace {
 
-using detail::CpuidRegisters;
+using DETAIL::CpuidRegisters;
 
 enum Reg { eax, ebx, ecx, edx };
 
-class FakeCpu final : public detail::CpuProbe {
+class FakeCpu final : public DETAIL::CpuProbe {
 public:
     explicit FakeCpu(const char* vendor = "GenuineIntel", std::uint32_t maxLeaf = 7,
                      std::uint32_t maxExtended = 0x80000001u)
@@ -109,7 +109,7 @@ TEST(FeatureMask, EachIdentificationBitMapsToItsFeature)
     for (const SingleBit& c : cases) {
         FakeCpu cpu;
         cpu.set(c.leaf, c.reg, c.bit);
-        EXPECT_EQ(detail::featureMask(cpu), c.feature)
+        EXPECT_EQ(DETAIL::featureMask(cpu), c.feature)
             << "leaf " << std::hex << c.leaf << " bit " << std::dec << c.bit;
     }
 }
@@ -119,28 +119,28 @@ TEST(FeatureMask, ExtendedStateIsReadOnlyWhenTheSystemEnablesIt)
     FakeCpu withoutOsxsave;
     withoutOsxsave.set(1, ecx, 28);
     withoutOsxsave.xcr0 = 0xE7;
-    EXPECT_EQ(detail::featureMask(withoutOsxsave), cpu::avx);
+    EXPECT_EQ(DETAIL::featureMask(withoutOsxsave), cpu::avx);
     EXPECT_EQ(withoutOsxsave.xgetbvCalls, 0);
 
     FakeCpu enabled;
     enabled.avxEnabled();
-    EXPECT_EQ(detail::featureMask(enabled), cpu::avx | cpu::avxOsSupport);
+    EXPECT_EQ(DETAIL::featureMask(enabled), cpu::avx | cpu::avxOsSupport);
     EXPECT_EQ(enabled.xgetbvCalls, 1);
 
     FakeCpu sseStateOnly;
     sseStateOnly.avxEnabled().xcr0 = 0x3;
-    EXPECT_EQ(detail::featureMask(sseStateOnly), cpu::avx);
+    EXPECT_EQ(DETAIL::featureMask(sseStateOnly), cpu::avx);
 
     FakeCpu avx512State;
     avx512State.avxEnabled().xcr0 = 0xE7;
-    EXPECT_EQ(detail::featureMask(avx512State), cpu::avx | cpu::avxOsSupport | cpu::avx512OsSupport);
+    EXPECT_EQ(DETAIL::featureMask(avx512State), cpu::avx | cpu::avxOsSupport | cpu::avx512OsSupport);
 }
 
 TEST(FeatureMask, Avx2GroupNeedsAllFourFeatures)
 {
     FakeCpu all;
     all.avx2Group();
-    EXPECT_EQ(detail::featureMask(all), cpu::avx2Group);
+    EXPECT_EQ(DETAIL::featureMask(all), cpu::avx2Group);
     const std::pair<Reg, int> parts[] = {{ebx, 5}, {ebx, 3}, {ebx, 8}};
     for (const auto& [reg, bit] : parts) {
         FakeCpu partial;
@@ -148,18 +148,18 @@ TEST(FeatureMask, Avx2GroupNeedsAllFourFeatures)
         for (const auto& [r, b] : parts)
             if (b != bit)
                 partial.set(7, r, b);
-        EXPECT_EQ(detail::featureMask(partial) & cpu::avx2Group, 0u) << "without leaf 7 EBX bit " << bit;
+        EXPECT_EQ(DETAIL::featureMask(partial) & cpu::avx2Group, 0u) << "without leaf 7 EBX bit " << bit;
     }
     FakeCpu withoutFma;
     withoutFma.set(7, ebx, 5).set(7, ebx, 3).set(7, ebx, 8);
-    EXPECT_EQ(detail::featureMask(withoutFma), 0u);
+    EXPECT_EQ(DETAIL::featureMask(withoutFma), 0u);
 }
 
 TEST(FeatureMask, LeavesBeyondTheReportedMaximumAreNotRead)
 {
     FakeCpu old("GenuineIntel", 6, 0x80000000u);
     old.avx2Group().set(0x80000001u, ecx, 8);
-    EXPECT_EQ(detail::featureMask(old), 0u);
+    EXPECT_EQ(DETAIL::featureMask(old), 0u);
     EXPECT_EQ(old.queried.count(7), 0u);
     EXPECT_EQ(old.queried.count(0x80000001u), 0u);
 }
@@ -168,10 +168,10 @@ TEST(FeatureMask, ProcessorSignature)
 {
     FakeCpu signature;
     signature.put(1, 0, {0x00010B11, 0, 0, 0});
-    EXPECT_EQ(detail::featureMask(signature), cpu::familyB1);
+    EXPECT_EQ(DETAIL::featureMask(signature), cpu::familyB1);
     FakeCpu other;
     other.put(1, 0, {0x00010B21, 0, 0, 0});
-    EXPECT_EQ(detail::featureMask(other), 0u);
+    EXPECT_EQ(DETAIL::featureMask(other), 0u);
 }
 
 struct SelectCase {
@@ -224,12 +224,12 @@ TEST(SelectLevel, RulesAndStatuses)
          avx2Set | cpu::avx512ifma},
     };
     for (const SelectCase& c : cases) {
-        detail::DispatchState state;
+        DETAIL::DispatchState state;
         state.processor = c.processor;
         state.processorKnown = true;
         FakeCpu unused;
         std::int32_t level = -1;
-        EXPECT_EQ(detail::selectLevel(state, unused, c.request, &level), c.status) << c.what;
+        EXPECT_EQ(DETAIL::selectLevel(state, unused, c.request, &level), c.status) << c.what;
         EXPECT_EQ(level, c.level) << c.what;
         EXPECT_EQ(state.active.load(), c.active) << c.what;
         EXPECT_EQ(state.level.load(), -1) << c.what << ": selecting does not choose the process's level";
@@ -238,19 +238,19 @@ TEST(SelectLevel, RulesAndStatuses)
 
 TEST(SelectLevel, ForcedRequestSkipsTheChecks)
 {
-    detail::DispatchState state;
+    DETAIL::DispatchState state;
     state.processor = sse42Set;
     state.processorKnown = true;
     state.active = 0x1F;
     FakeCpu unused;
     std::int32_t level = -1;
     // No system support for AVX is known, yet nothing is removed; the required bits are missing.
-    EXPECT_EQ(detail::selectLevel(state, unused, cpu::forceRequest | cpu::avx2Group, &level),
+    EXPECT_EQ(DETAIL::selectLevel(state, unused, cpu::forceRequest | cpu::avx2Group, &level),
               Status::missingRequiredFeatures);
     EXPECT_EQ(level, 4);
     EXPECT_EQ(state.active.load(), cpu::avx2Group | 0x81DF);
     EXPECT_EQ(state.processor.load(), 0x1Fu) << "the active mask became the cached processor mask";
-    EXPECT_EQ(detail::selectLevel(state, unused, 0x0, nullptr), Status::nullPointer);
+    EXPECT_EQ(DETAIL::selectLevel(state, unused, 0x0, nullptr), Status::nullPointer);
 }
 
 struct DispatchCase {
@@ -276,8 +276,8 @@ TEST(InitDispatch, ChoosesTheLevelOfTheProcessor)
          Status::missingRequiredFeatures},
     };
     for (DispatchCase& c : cases) {
-        detail::DispatchState state;
-        EXPECT_EQ(detail::initDispatch(state, c.cpu, c.cap), c.status) << c.what;
+        DETAIL::DispatchState state;
+        EXPECT_EQ(DETAIL::initDispatch(state, c.cpu, c.cap), c.status) << c.what;
         EXPECT_EQ(state.level.load(), c.level) << c.what;
     }
 }
@@ -288,12 +288,12 @@ TEST(InitDispatch, ForcedProcessorMaskNeverRaisesTheLevel)
 {
     FakeCpu cpu;
     cpu.sse42Processor();
-    detail::DispatchState state;
+    DETAIL::DispatchState state;
     state.active = avx2Set;
     std::int32_t level = -1;
-    detail::selectLevel(state, cpu, cpu::forceRequest | avx2Set, &level);
+    DETAIL::selectLevel(state, cpu, cpu::forceRequest | avx2Set, &level);
     ASSERT_EQ(state.processor.load(), avx2Set);
-    detail::initDispatch(state, cpu, -1);
+    DETAIL::initDispatch(state, cpu, -1);
     EXPECT_EQ(state.level.load(), 2);
 }
 
@@ -302,14 +302,14 @@ TEST(InitDispatch, WithoutIdentificationRunsLevelZero)
     FakeCpu cpu;
     cpu.sse42Processor().avxEnabled().avx2Group();
     cpu.cpuidPresent = false;
-    detail::DispatchState state;
+    DETAIL::DispatchState state;
     state.active = 0xFF;
-    EXPECT_EQ(detail::initDispatch(state, cpu, -1), Status::noCpuFeatures);
+    EXPECT_EQ(DETAIL::initDispatch(state, cpu, -1), Status::noCpuFeatures);
     EXPECT_EQ(state.level.load(), 0);
     EXPECT_EQ(state.active.load(), 0x3u);
     EXPECT_TRUE(cpu.queried.empty());
     CpuFeatures mask = 1;
-    EXPECT_EQ(detail::getCpuFeatures(state, cpu, &mask), Status::noCpuFeatures);
+    EXPECT_EQ(DETAIL::getCpuFeatures(state, cpu, &mask), Status::noCpuFeatures);
     EXPECT_EQ(mask, 0u);
 }
 
@@ -317,27 +317,27 @@ TEST(InitDispatch, ProcessorMaskIsBuiltOnce)
 {
     FakeCpu cpu;
     cpu.sse42Processor().avxEnabled();
-    detail::DispatchState state;
+    DETAIL::DispatchState state;
     CpuFeatures first = 0;
-    ASSERT_EQ(detail::getCpuFeatures(state, cpu, &first), Status::ok);
+    ASSERT_EQ(DETAIL::getCpuFeatures(state, cpu, &first), Status::ok);
     const auto reads = cpu.queried.size();
     CpuFeatures second = 0;
-    ASSERT_EQ(detail::getCpuFeatures(state, cpu, &second), Status::ok);
+    ASSERT_EQ(DETAIL::getCpuFeatures(state, cpu, &second), Status::ok);
     EXPECT_EQ(first, second);
     EXPECT_EQ(first, avxSet);
     EXPECT_EQ(cpu.queried.size(), reads);
-    EXPECT_EQ(detail::getCpuFeatures(state, cpu, nullptr), Status::nullPointer);
+    EXPECT_EQ(DETAIL::getCpuFeatures(state, cpu, nullptr), Status::nullPointer);
 }
 
 TEST(InitDispatch, ConcurrentFirstCallsAgree)
 {
-    detail::DispatchState state;
-    const detail::CpuProbe& probe = detail::hardwareProbe();
+    DETAIL::DispatchState state;
+    const DETAIL::CpuProbe& probe = DETAIL::hardwareProbe();
     std::vector<int> levels(4, -1);
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < levels.size(); ++t) {
         threads.emplace_back([&state, &probe, &levels, t] {
-            detail::initDispatch(state, probe, -1);
+            DETAIL::initDispatch(state, probe, -1);
             levels[t] = state.level.load();
         });
     }
@@ -353,7 +353,7 @@ TEST(LevelCap, ParsesOnlyALevelDigit)
     const std::pair<const char*, int> cases[] = {{nullptr, -1}, {"", -1},   {"0", 0},   {"3", 3},  {"4", 4},
                                                  {"5", -1},     {"-1", -1}, {"2x", -1}, {" 2", -1}};
     for (const auto& [text, cap] : cases)
-        EXPECT_EQ(detail::parseLevelCap(text), cap) << (text ? text : "null");
+        EXPECT_EQ(DETAIL::parseLevelCap(text), cap) << (text ? text : "null");
 }
 
 // Leaf 4 sub-leaf registers of a cache: type in EAX, geometry in EBX and ECX.
@@ -370,7 +370,7 @@ TEST(CacheInfo, DeterministicLeafTakesTheLargestDataCache)
         .put(4, 2, cacheLeaf(3, 8, 64, 2048))     // 1 MB unified
         .put(4, 3, cacheLeaf(3, 16, 128, 1024))   // 2 MB unified, 128-byte lines
         .put(4, 5, cacheLeaf(3, 16, 64, 65536));  // after the terminating sub-leaf: not read
-    const detail::CacheInfo info = detail::cacheInfo(cpu);
+    const DETAIL::CacheInfo info = DETAIL::cacheInfo(cpu);
     EXPECT_EQ(info.status, Status::ok);
     EXPECT_EQ(info.size, 2 << 20);
     EXPECT_EQ(info.lineSize, 128);
@@ -382,45 +382,45 @@ TEST(CacheInfo, DescriptorLeafTakesTheLargestListedCache)
     FakeCpu cpu("GenuineIntel", 2);
     // AL = 1; EBX holds 0xEC but is marked invalid; ECX lists an L1 (0x2C), 2 MB (0x7D) and 4 MB (0x49).
     cpu.put(2, 0, {0x00000001, 0x800000EC, 0x00497D2C, 0});
-    const detail::CacheInfo info = detail::cacheInfo(cpu);
+    const DETAIL::CacheInfo info = DETAIL::cacheInfo(cpu);
     EXPECT_EQ(info.status, Status::ok);
     EXPECT_EQ(info.size, 4 << 20);
     EXPECT_EQ(info.lineSize, 0);
 
     FakeCpu repeated("GenuineIntel", 3);
     repeated.put(2, 0, {0x00000002, 0, 0x00497D2C, 0});
-    EXPECT_EQ(detail::cacheInfo(repeated).status, Status::cacheUnknown);
+    EXPECT_EQ(DETAIL::cacheInfo(repeated).status, Status::cacheUnknown);
 
     FakeCpu onlyFirstLevel("GenuineIntel", 2);
     onlyFirstLevel.put(2, 0, {0x00002C01, 0, 0, 0});
-    EXPECT_EQ(detail::cacheInfo(onlyFirstLevel).status, Status::cacheUnknown);
+    EXPECT_EQ(DETAIL::cacheInfo(onlyFirstLevel).status, Status::cacheUnknown);
 }
 
 TEST(CacheInfo, NeedsAnIdentifiableIntelProcessor)
 {
     FakeCpu amd("AuthenticAMD");
     amd.put(4, 0, cacheLeaf(1, 8, 64, 64));
-    EXPECT_EQ(detail::cacheInfo(amd).status, Status::noCpuFeatures);
-    EXPECT_EQ(detail::cacheInfo(amd).size, 0);
+    EXPECT_EQ(DETAIL::cacheInfo(amd).status, Status::noCpuFeatures);
+    EXPECT_EQ(DETAIL::cacheInfo(amd).size, 0);
     FakeCpu lowLeaf("GenuineIntel", 1);
-    EXPECT_EQ(detail::cacheInfo(lowLeaf).status, Status::noCpuFeatures);
+    EXPECT_EQ(DETAIL::cacheInfo(lowLeaf).status, Status::noCpuFeatures);
     FakeCpu none;
     none.cpuidPresent = false;
-    EXPECT_EQ(detail::cacheInfo(none).status, Status::noCpuFeatures);
+    EXPECT_EQ(DETAIL::cacheInfo(none).status, Status::noCpuFeatures);
     FakeCpu noDataCache;
-    EXPECT_EQ(detail::cacheInfo(noDataCache).status, Status::cacheUnknown);
+    EXPECT_EQ(DETAIL::cacheInfo(noDataCache).status, Status::cacheUnknown);
 }
 
 TEST(StreamingThreshold, FallsBackToTheExtendedCacheLeaf)
 {
     FakeCpu intel;
     intel.put(4, 0, cacheLeaf(3, 16, 64, 16384));
-    EXPECT_EQ(detail::streamingThreshold(intel), 16 << 20);
+    EXPECT_EQ(DETAIL::streamingThreshold(intel), 16 << 20);
     FakeCpu amd("AuthenticAMD", 0xD, 0x80000006u);
     amd.put(0x80000006u, 0, {0, 0, 512u << 16, 64u << 18});  // 512 KB second level, 32 MB third level
-    EXPECT_EQ(detail::streamingThreshold(amd), 32 << 20);
+    EXPECT_EQ(DETAIL::streamingThreshold(amd), 32 << 20);
     FakeCpu unknown("AuthenticAMD", 0xD, 0x80000001u);
-    EXPECT_EQ(detail::streamingThreshold(unknown), 8 << 20);
+    EXPECT_EQ(DETAIL::streamingThreshold(unknown), 8 << 20);
 }
 
 // Where leaf 0x80000006 counts the third level of the whole package, the per-cache leaf 0x8000001D gives the
@@ -433,10 +433,10 @@ TEST(StreamingThreshold, TakesTheCoreComplexCacheFromTheTopologyLeaf)
         .put(0x8000001Du, 1, cacheLeaf(2, 8, 64, 64))         // instruction cache: skipped
         .put(0x8000001Du, 2, cacheLeaf(3, 8, 64, 1024))       // 512 KB
         .put(0x8000001Du, 3, cacheLeaf(3, 16, 64, 32768));    // 32 MB
-    EXPECT_EQ(detail::streamingThreshold(amd), 256 << 20) << "without the topology extensions";
+    EXPECT_EQ(DETAIL::streamingThreshold(amd), 256 << 20) << "without the topology extensions";
     amd.set(0x80000001u, ecx, 22);
-    EXPECT_EQ(detail::streamingThreshold(amd), 32 << 20);
-    EXPECT_EQ(detail::cacheInfo(amd).status, Status::noCpuFeatures) << "getCacheSize stays Intel's";
+    EXPECT_EQ(DETAIL::streamingThreshold(amd), 32 << 20);
+    EXPECT_EQ(DETAIL::cacheInfo(amd).status, Status::noCpuFeatures) << "getCacheSize stays Intel's";
 }
 
 TEST(CacheBypass, OnlyLevelFourWithTheAvx2GroupFromTheThreshold)
@@ -456,7 +456,7 @@ TEST(CacheBypass, OnlyLevelFourWithTheAvx2GroupFromTheThreshold)
         {true, cpu::avx2Group, threshold, true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(detail::bypassCache(c.levelCan, c.active, c.touched, threshold), c.bypass)
+        EXPECT_EQ(DETAIL::bypassCache(c.levelCan, c.active, c.touched, threshold), c.bypass)
             << c.levelCan << " " << c.active << " " << c.touched;
 }
 
@@ -464,17 +464,17 @@ TEST(CacheBypass, OnlyLevelFourWithTheAvx2GroupFromTheThreshold)
 // bypassing stays with the level's own kernels.
 TEST(ThisProcessor, ActiveFeaturesDecideTheCacheBypass)
 {
-    detail::ensureDispatch();
-    const CpuFeatures before = detail::processState().active.load();
+    DETAIL::ensureDispatch();
+    const CpuFeatures before = DETAIL::processState().active.load();
     constexpr std::int64_t huge = std::int64_t{1} << 40;
     setActiveFeatures(before | cpu::avx2Group);
-    EXPECT_TRUE(detail::streamFor(detail::level4Kernels, detail::Streaming::automatic, huge));
-    EXPECT_FALSE(detail::streamFor(detail::level4Kernels, detail::Streaming::automatic, 4096));
-    EXPECT_FALSE(detail::streamFor(detail::level3Kernels, detail::Streaming::automatic, huge));
+    EXPECT_TRUE(DETAIL::streamFor(DETAIL::level4Kernels, DETAIL::Streaming::automatic, huge));
+    EXPECT_FALSE(DETAIL::streamFor(DETAIL::level4Kernels, DETAIL::Streaming::automatic, 4096));
+    EXPECT_FALSE(DETAIL::streamFor(DETAIL::level3Kernels, DETAIL::Streaming::automatic, huge));
     setActiveFeatures(before & ~cpu::avx2Group);
-    EXPECT_FALSE(detail::streamFor(detail::level4Kernels, detail::Streaming::automatic, huge));
-    EXPECT_TRUE(detail::streamFor(detail::level4Kernels, detail::Streaming::always, 0));
-    EXPECT_FALSE(detail::streamFor(detail::level0Kernels, detail::Streaming::always, huge));
+    EXPECT_FALSE(DETAIL::streamFor(DETAIL::level4Kernels, DETAIL::Streaming::automatic, huge));
+    EXPECT_TRUE(DETAIL::streamFor(DETAIL::level4Kernels, DETAIL::Streaming::always, 0));
+    EXPECT_FALSE(DETAIL::streamFor(DETAIL::level0Kernels, DETAIL::Streaming::always, huge));
     setActiveFeatures(before);
 }
 
@@ -503,13 +503,13 @@ TEST(ThisProcessor, FeatureMaskAgreesWithTheCompiler)
 TEST(ThisProcessor, PublicDispatcher)
 {
     EXPECT_EQ(getCpuFeatures(nullptr), Status::nullPointer);
-    const int level = detail::ensureDispatch();
+    const int level = DETAIL::ensureDispatch();
     EXPECT_GE(level, 0);
     EXPECT_LE(level, 4);
     std::int32_t selected = -1;
     selectLevel(cpu::sse | cpu::sse2, &selected);
     EXPECT_EQ(selected, 0);
-    EXPECT_EQ(detail::ensureDispatch(), level) << "the process's level stays";
+    EXPECT_EQ(DETAIL::ensureDispatch(), level) << "the process's level stays";
     setActiveFeatures(cpu::sse2 | cpu::avx);
     EXPECT_TRUE(hasFeatures(cpu::avx));
     EXPECT_TRUE(hasFeatures(cpu::sse2 | cpu::avx));

@@ -12,7 +12,7 @@
 namespace VT::ImageResize {
 namespace {
 
-using detail::Streaming;
+using DETAIL::Streaming;
 using testing::Picture;
 using testing::Resizer;
 
@@ -23,7 +23,7 @@ protected:
         if (!testing::levelRunnable(GetParam()))
             GTEST_SKIP() << "this processor lacks level " << GetParam();
     }
-    const detail::KernelSet& kernels() const { return detail::kernelsForLevel(GetParam()); }
+    const DETAIL::KernelSet& kernels() const { return DETAIL::kernelsForLevel(GetParam()); }
 };
 
 struct Case {
@@ -92,7 +92,7 @@ TEST_P(Levels, NearestMatchesPortableKernels)
         src.fillRandom(random);
         Picture expected(c.dst.width, c.dst.height, 1, c.slack);
         Picture actual(c.dst.width, c.dst.height, 1, c.slack);
-        const Status want = testing::runNearest(detail::scalarKernels, r, src, expected, c.offset, c.window,
+        const Status want = testing::runNearest(DETAIL::scalarKernels, r, src, expected, c.offset, c.window,
                                                 c.offset, Streaming::never, c.bottomUp);
         const Status got = testing::runNearest(kernels(), r, src, actual, c.offset, c.window, c.offset,
                                                c.streaming, c.bottomUp);
@@ -130,7 +130,7 @@ TEST_P(Levels, LinearMatchesPortableKernels)
         src.fillRandom(random);
         Picture expected(c.dst.width, c.dst.height, 1, c.slack);
         Picture actual(c.dst.width, c.dst.height, 1, c.slack);
-        const Status want = testing::runLinear(detail::scalarKernels, r, src, expected, c.offset, c.window,
+        const Status want = testing::runLinear(DETAIL::scalarKernels, r, src, expected, c.offset, c.window,
                                                b.border, c.offset, Streaming::never, c.bottomUp);
         const Status got = testing::runLinear(kernels(), r, src, actual, c.offset, c.window, b.border,
                                               c.offset, c.streaming, c.bottomUp);
@@ -156,14 +156,14 @@ TEST_P(Levels, ThreeTimesEnlargement)
             Picture expected(d.width, d.height, 1);
             Picture actual(d.width, d.height, 1);
             if (interpolation == Interpolation::nearest) {
-                testing::runNearest(detail::scalarKernels, r, src, expected, {0, 0}, d);
+                testing::runNearest(DETAIL::scalarKernels, r, src, expected, {0, 0}, d);
                 ASSERT_EQ(testing::runNearest(kernels(), r, src, actual, {0, 0}, d), Status::ok);
             } else {
                 const Size weights{r.record().horizontal.weights[2 * 4 + 1], r.record().vertical.weights[4]};
                 ASSERT_EQ(weights.width, 0) << "position 4 of a 3x enlargement lies on source pixel 1";
                 ASSERT_EQ(weights.height, 0);
                 for (BorderType border : {borderReplicate, borderInMemory}) {
-                    testing::runLinear(detail::scalarKernels, r, src, expected, {0, 0}, d, border);
+                    testing::runLinear(DETAIL::scalarKernels, r, src, expected, {0, 0}, d, border);
                     ASSERT_EQ(testing::runLinear(kernels(), r, src, actual, {0, 0}, d, border), Status::ok);
                     ASSERT_EQ(actual.bytes(), expected.bytes())
                         << s.width << "x" << s.height << " border " << border;
@@ -198,12 +198,12 @@ TEST_P(Levels, DoublingNarrowAndBandedShapes)
                         Picture expected(d.width, d.height, 1, 4);
                         Picture actual(d.width, d.height, 1, 4);
                         if (interpolation == Interpolation::nearest) {
-                            testing::runNearest(detail::scalarKernels, r, src, expected, at, window, at);
+                            testing::runNearest(DETAIL::scalarKernels, r, src, expected, at, window, at);
                             ASSERT_EQ(
                                 testing::runNearest(kernels(), r, src, actual, at, window, at, streaming),
                                 Status::ok);
                         } else {
-                            testing::runLinear(detail::scalarKernels, r, src, expected, at, window, border,
+                            testing::runLinear(DETAIL::scalarKernels, r, src, expected, at, window, border,
                                                at);
                             ASSERT_EQ(testing::runLinear(kernels(), r, src, actual, at, window, border, at,
                                                          streaming),
@@ -276,12 +276,12 @@ TEST_P(Levels, LargePicturesWithStreamingStores)
             Picture actual(d.width, d.height, 1, slack);
             ASSERT_EQ(actual.stride() % 32, 0);
             if (interpolation == Interpolation::nearest) {
-                testing::runNearest(detail::scalarKernels, r, src, expected, {0, 0}, d);
+                testing::runNearest(DETAIL::scalarKernels, r, src, expected, {0, 0}, d);
                 ASSERT_EQ(
                     testing::runNearest(kernels(), r, src, actual, {0, 0}, d, {0, 0}, Streaming::always),
                     Status::ok);
             } else {
-                testing::runLinear(detail::scalarKernels, r, src, expected, {0, 0}, d, borderReplicate);
+                testing::runLinear(DETAIL::scalarKernels, r, src, expected, {0, 0}, d, borderReplicate);
                 ASSERT_EQ(testing::runLinear(kernels(), r, src, actual, {0, 0}, d, borderReplicate, {0, 0},
                                              Streaming::always),
                           Status::ok);
@@ -292,7 +292,7 @@ TEST_P(Levels, LargePicturesWithStreamingStores)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllLevels, Levels, ::testing::Range(0, detail::levelCount),
+INSTANTIATE_TEST_SUITE_P(AllLevels, Levels, ::testing::Range(0, DETAIL::levelCount),
                          [](const auto& info) { return "level" + std::to_string(info.param); });
 
 }  // namespace

@@ -17,17 +17,17 @@ using testing::Resizer;
 TEST(PublicDispatch, LevelIsTheBestRunnableUnderTheCap)
 {
     int best = 0;
-    for (int level = 0; level < detail::levelCount; ++level)
+    for (int level = 0; level < DETAIL::levelCount; ++level)
         if (testing::levelRunnable(level))
             best = level;
-    const int cap = detail::parseLevelCap(std::getenv(detail::levelCapVariable));
+    const int cap = DETAIL::parseLevelCap(std::getenv(DETAIL::levelCapVariable));
     const int expected = cap < 0 ? best : std::min(best, cap);
     // The first operation chooses the level.
     std::int32_t size = 0;
     std::int32_t init = 0;
     ASSERT_EQ(getSpecSize({2, 2}, {3, 3}, Interpolation::nearest, 0, &size, &init), Status::ok);
-    EXPECT_EQ(detail::processState().level.load(), expected);
-    EXPECT_STREQ(detail::activeKernels().name, detail::kernelsForLevel(expected).name);
+    EXPECT_EQ(DETAIL::processState().level.load(), expected);
+    EXPECT_STREQ(DETAIL::activeKernels().name, DETAIL::kernelsForLevel(expected).name);
     const Status status = initDispatch();
     EXPECT_TRUE(status == Status::ok || status == Status::notGenuineIntel) << static_cast<int>(status);
 }
@@ -45,13 +45,13 @@ TEST(PublicDispatch, EntriesMatchThePortableKernels)
         Picture expected(d.width, d.height, 1);
         Picture actual(d.width, d.height, 1);
 
-        testing::runNearest(detail::scalarKernels, nearest, src, expected, {0, 0}, d);
+        testing::runNearest(DETAIL::scalarKernels, nearest, src, expected, {0, 0}, d);
         ASSERT_EQ(resizeNearest8u4(src.at(0, 0), src.stride(), actual.at(0, 0), actual.stride(), {0, 0}, d,
                                    nearest.spec.data(), nearest.buffer.data()),
                   Status::ok);
         EXPECT_EQ(actual.bytes(), expected.bytes());
 
-        testing::runLinear(detail::scalarKernels, linear, src, expected, {0, 0}, d, borderReplicate);
+        testing::runLinear(DETAIL::scalarKernels, linear, src, expected, {0, 0}, d, borderReplicate);
         ASSERT_EQ(resizeLinear8u4(src.at(0, 0), src.stride(), actual.at(0, 0), actual.stride(), {0, 0}, d,
                                   borderReplicate, nullptr, linear.spec.data(), linear.buffer.data()),
                   Status::ok);

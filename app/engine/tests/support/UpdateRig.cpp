@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "os/usb/PlaceholderFirmware.h"
 #include "vt/firmware/Images.h"
 
 namespace enginetest {
@@ -76,6 +77,9 @@ UpdateRig::UpdateRig(std::string_view scenario, bool realClock)
         virtualClock = std::make_unique<os::VirtualClock>();
         scoped = std::make_unique<os::ScopedClock>(*virtualClock);
     }
+    // As the program does where it is put together: the platform learns whether the images are
+    // stand-ins, so the hardware host would refuse to write them.
+    os::usb::declarePlaceholderFirmware(VT::Firmware::isPlaceholder());
     bus = std::make_unique<os::usb::SimulatedBus>(scenario);
     // Only the carried images, unchanged, make a correct update.
     bus->expectFirmware(VT::Firmware::mainImage(), VT::Firmware::secondaryImage());

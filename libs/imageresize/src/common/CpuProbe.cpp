@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-namespace VT::ImageResize::detail {
+namespace VT::ImageResize::DETAIL {
 
 namespace {
 
@@ -189,4 +189,4 @@ std::int64_t streamingThreshold(const CpuProbe& probe)
     return fallback;
 }
 
-}  // namespace VT::ImageResize::detail
+}  // namespace VT::ImageResize::DETAIL

@@ -6,7 +6,7 @@
 
 #include "vt/imageresize/Types.h"
 
-namespace VT::ImageResize::detail {
+namespace VT::ImageResize::DETAIL {
 
 struct CpuidRegisters {
     std::uint32_t eax = 0;
@@ -46,4 +46,4 @@ CacheInfo cacheInfo(const CpuProbe& probe);
 // caches only through extended leaves the largest one found there (per cache where the processor tells).
 std::int64_t streamingThreshold(const CpuProbe& probe);
 
-}  // namespace VT::ImageResize::detail
+}  // namespace VT::ImageResize::DETAIL

@@ -7,7 +7,7 @@
 
 namespace VT::ImageResize {
 
-namespace detail {
+namespace DETAIL {
 
 namespace {
 
@@ -196,45 +196,45 @@ std::int64_t processStreamingThreshold()
     return threshold;
 }
 
-}  // namespace detail
+}  // namespace DETAIL
 
 Status initDispatch()
 {
-    return detail::initDispatch(detail::processState(), detail::hardwareProbe(),
-                                detail::parseLevelCap(std::getenv(detail::levelCapVariable)));
+    return DETAIL::initDispatch(DETAIL::processState(), DETAIL::hardwareProbe(),
+                                DETAIL::parseLevelCap(std::getenv(DETAIL::levelCapVariable)));
 }
 
-std::int32_t getDispatchLevel() { return detail::ensureDispatch(); }
+std::int32_t getDispatchLevel() { return DETAIL::ensureDispatch(); }
 
 Status getCpuFeatures(CpuFeatures* mask)
 {
-    detail::ensureDispatch();
-    return detail::getCpuFeatures(detail::processState(), detail::hardwareProbe(), mask);
+    DETAIL::ensureDispatch();
+    return DETAIL::getCpuFeatures(DETAIL::processState(), DETAIL::hardwareProbe(), mask);
 }
 
 Status selectLevel(CpuFeatures requested, std::int32_t* level)
 {
-    detail::ensureDispatch();
-    return detail::selectLevel(detail::processState(), detail::hardwareProbe(), requested, level);
+    DETAIL::ensureDispatch();
+    return DETAIL::selectLevel(DETAIL::processState(), DETAIL::hardwareProbe(), requested, level);
 }
 
 void setActiveFeatures(CpuFeatures mask)
 {
-    detail::ensureDispatch();
-    detail::processState().active.store(mask, std::memory_order_relaxed);
+    DETAIL::ensureDispatch();
+    DETAIL::processState().active.store(mask, std::memory_order_relaxed);
 }
 
 bool hasFeatures(CpuFeatures mask)
 {
-    detail::ensureDispatch();
-    return (detail::processState().active.load(std::memory_order_relaxed) & mask) == mask;
+    DETAIL::ensureDispatch();
+    return (DETAIL::processState().active.load(std::memory_order_relaxed) & mask) == mask;
 }
 
 namespace {
 
-const detail::CacheInfo& processCacheInfo()
+const DETAIL::CacheInfo& processCacheInfo()
 {
-    static const detail::CacheInfo info = detail::cacheInfo(detail::hardwareProbe());
+    static const DETAIL::CacheInfo info = DETAIL::cacheInfo(DETAIL::hardwareProbe());
     return info;
 }
 
@@ -242,7 +242,7 @@ const detail::CacheInfo& processCacheInfo()
 
 Status getCacheSize(std::int32_t* bytes)
 {
-    detail::ensureDispatch();
+    DETAIL::ensureDispatch();
     if (bytes == nullptr)
         return Status::nullPointer;
     *bytes = processCacheInfo().size;
@@ -251,7 +251,7 @@ Status getCacheSize(std::int32_t* bytes)
 
 Status getCacheLineSize(std::int32_t* bytes)
 {
-    detail::ensureDispatch();
+    DETAIL::ensureDispatch();
     if (bytes == nullptr)
         return Status::nullPointer;
     *bytes = processCacheInfo().lineSize;

@@ -8,7 +8,7 @@
 #include "common/Kernels.h"
 #include "vt/imageresize/Types.h"
 
-namespace VT::ImageResize::detail {
+namespace VT::ImageResize::DETAIL {
 
 inline constexpr const char* levelCapVariable = "VT_IMAGERESIZE_MAX_LEVEL";
 
@@ -41,4 +41,4 @@ const KernelSet& activeKernels();
 // Cached streamingThreshold of this processor.
 std::int64_t processStreamingThreshold();
 
-}  // namespace VT::ImageResize::detail
+}  // namespace VT::ImageResize::DETAIL

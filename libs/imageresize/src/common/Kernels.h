@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace VT::ImageResize::detail {
+namespace VT::ImageResize::DETAIL {
 
 struct NearestJob {
     const std::uint8_t* src;  // source pixel under the window's top-left corner
@@ -89,4 +89,4 @@ void vectorLinearEdges(const EdgeJob& job);
 
 const KernelSet& kernelsForLevel(int level);
 
-}  // namespace VT::ImageResize::detail
+}  // namespace VT::ImageResize::DETAIL

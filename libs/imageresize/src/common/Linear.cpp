@@ -20,22 +20,22 @@ bool borderSupported(BorderType border)
 
 Status initLinear(Size srcSize, Size dstSize, void* specMemory)
 {
-    detail::ensureDispatch();
+    DETAIL::ensureDispatch();
     if (specMemory == nullptr)
         return Status::nullPointer;
     if (srcSize.width == 0 || srcSize.height == 0 || dstSize.width == 0 || dstSize.height == 0)
         return Status::nothingToDo;
     if (srcSize.width < 2 || srcSize.height < 2 || dstSize.width < 0 || dstSize.height < 0)
         return Status::sizeError;
-    if (detail::specBytes(dstSize, 2) < 0 || !detail::sourceWidthFits(srcSize.width))
+    if (DETAIL::specBytes(dstSize, 2) < 0 || !DETAIL::sourceWidthFits(srcSize.width))
         return Status::sizeOverflow;
 
-    ResizeSpec* record = detail::writeHeader(specMemory, detail::kindLinear, srcSize, dstSize);
+    ResizeSpec* record = DETAIL::writeHeader(specMemory, DETAIL::kindLinear, srcSize, dstSize);
     ResizeSpecAxis& v = record->vertical;
     ResizeSpecAxis& h = record->horizontal;
-    const detail::EdgeCounts rows = detail::linearTables(v.srcReduced, v.dstReduced, srcSize.height,
+    const DETAIL::EdgeCounts rows = DETAIL::linearTables(v.srcReduced, v.dstReduced, srcSize.height,
                                                          dstSize.height, v.indexes, v.weights, 1);
-    const detail::EdgeCounts columns = detail::linearTables(h.srcReduced, h.dstReduced, srcSize.width,
+    const DETAIL::EdgeCounts columns = DETAIL::linearTables(h.srcReduced, h.dstReduced, srcSize.width,
                                                             dstSize.width, h.indexes, h.weights, 2);
     v.leading = rows.leading;
     v.trailing = rows.trailing;
@@ -48,12 +48,12 @@ Status resizeLinear8u4(const std::uint8_t* src, std::int32_t srcStep, std::uint8
                        Point dstOffset, Size dstSize, BorderType border, const std::uint8_t* /*borderValue*/,
                        const void* specMemory, void* buffer)
 {
-    const detail::KernelSet& kernels = detail::activeKernels();
-    return detail::resizeLinearWith(kernels, src, srcStep, dst, dstStep, dstOffset, dstSize, border,
+    const DETAIL::KernelSet& kernels = DETAIL::activeKernels();
+    return DETAIL::resizeLinearWith(kernels, src, srcStep, dst, dstStep, dstOffset, dstSize, border,
                                     specMemory, buffer);
 }
 
-namespace detail {
+namespace DETAIL {
 
 Status resizeLinearWith(const KernelSet& kernels, const std::uint8_t* src, std::int32_t srcStep,
                         std::uint8_t* dst, std::int32_t dstStep, Point dstOffset, Size dstSize,
@@ -135,6 +135,6 @@ Status resizeLinearWith(const KernelSet& kernels, const std::uint8_t* src, std::
     return window.cut ? Status::windowCut : Status::ok;
 }
 
-}  // namespace detail
+}  // namespace DETAIL
 
 }  // namespace VT::ImageResize

@@ -11,20 +11,20 @@ namespace VT::ImageResize {
 
 Status initNearest(Size srcSize, Size dstSize, void* specMemory)
 {
-    detail::ensureDispatch();
+    DETAIL::ensureDispatch();
     if (specMemory == nullptr)
         return Status::nullPointer;
     if (srcSize.width == 0 || srcSize.height == 0 || dstSize.width == 0 || dstSize.height == 0)
         return Status::nothingToDo;
     if (srcSize.width < 0 || srcSize.height < 0 || dstSize.width < 0 || dstSize.height < 0)
         return Status::sizeError;
-    if (detail::specBytes(dstSize, 1) < 0 || !detail::sourceWidthFits(srcSize.width))
+    if (DETAIL::specBytes(dstSize, 1) < 0 || !DETAIL::sourceWidthFits(srcSize.width))
         return Status::sizeOverflow;
 
-    ResizeSpec* record = detail::writeHeader(specMemory, detail::kindNearest, srcSize, dstSize);
-    detail::nearestIndexes(record->vertical.srcReduced, record->vertical.dstReduced, dstSize.height,
+    ResizeSpec* record = DETAIL::writeHeader(specMemory, DETAIL::kindNearest, srcSize, dstSize);
+    DETAIL::nearestIndexes(record->vertical.srcReduced, record->vertical.dstReduced, dstSize.height,
                            record->vertical.indexes);
-    detail::nearestIndexes(record->horizontal.srcReduced, record->horizontal.dstReduced, dstSize.width,
+    DETAIL::nearestIndexes(record->horizontal.srcReduced, record->horizontal.dstReduced, dstSize.width,
                            record->horizontal.indexes);
     return Status::ok;
 }
@@ -33,12 +33,12 @@ Status resizeNearest8u4(const std::uint8_t* src, std::int32_t srcStep, std::uint
                         std::int32_t dstStep, Point dstOffset, Size dstSize, const void* specMemory,
                         void* buffer)
 {
-    const detail::KernelSet& kernels = detail::activeKernels();
-    return detail::resizeNearestWith(kernels, src, srcStep, dst, dstStep, dstOffset, dstSize, specMemory,
+    const DETAIL::KernelSet& kernels = DETAIL::activeKernels();
+    return DETAIL::resizeNearestWith(kernels, src, srcStep, dst, dstStep, dstOffset, dstSize, specMemory,
                                      buffer);
 }
 
-namespace detail {
+namespace DETAIL {
 
 std::int64_t touchedBytes(std::int32_t width, std::int32_t height, const std::int32_t* columnOffsets,
                           const std::int32_t* rowOffsets, std::int32_t srcStep)
@@ -89,6 +89,6 @@ Status resizeNearestWith(const KernelSet& kernels, const std::uint8_t* src, std:
     return window.cut ? Status::windowCut : Status::ok;
 }
 
-}  // namespace detail
+}  // namespace DETAIL
 
 }  // namespace VT::ImageResize

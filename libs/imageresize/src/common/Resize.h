@@ -7,7 +7,7 @@
 #include "common/Kernels.h"
 #include "vt/imageresize/Types.h"
 
-namespace VT::ImageResize::detail {
+namespace VT::ImageResize::DETAIL {
 
 // Whether stores bypass the cache: by the rule below, or forced either way (tests); never at a level whose
 // kernels store through the cache.
@@ -32,4 +32,4 @@ bool streamFor(const KernelSet& kernels, Streaming streaming, std::int64_t touch
 std::int64_t touchedBytes(std::int32_t width, std::int32_t height, const std::int32_t* columnOffsets,
                           const std::int32_t* rowOffsets, std::int32_t srcStep);
 
-}  // namespace VT::ImageResize::detail
+}  // namespace VT::ImageResize::DETAIL

@@ -43,7 +43,7 @@ std::int64_t widenedTaps(std::int64_t taps, std::int32_t src, std::int32_t dst)
 
 ResizeSpec* resizeSpecIn(void* specMemory)
 {
-    return reinterpret_cast<ResizeSpec*>(detail::alignUp(specMemory, 64));
+    return reinterpret_cast<ResizeSpec*>(DETAIL::alignUp(specMemory, 64));
 }
 
 const ResizeSpec* resizeSpecIn(const void* specMemory) { return resizeSpecIn(const_cast<void*>(specMemory)); }
@@ -51,8 +51,8 @@ const ResizeSpec* resizeSpecIn(const void* specMemory) { return resizeSpecIn(con
 Status getSpecSize(Size src, Size dst, Interpolation interpolation, std::int32_t antialiasing,
                    std::int32_t* specSize, std::int32_t* initBufferSize)
 {
-    detail::ensureDispatch();
-    using detail::roundUp32;
+    DETAIL::ensureDispatch();
+    using DETAIL::roundUp32;
     if (specSize == nullptr || initBufferSize == nullptr)
         return Status::nullPointer;
     if (anyZero(src, dst))
@@ -126,8 +126,8 @@ Status getSpecSize(Size src, Size dst, Interpolation interpolation, std::int32_t
 
 Status getBufferSize(const void* specMemory, Size dstSize, std::int32_t channels, std::int32_t* bufferSize)
 {
-    detail::ensureDispatch();
-    using detail::roundUp32;
+    DETAIL::ensureDispatch();
+    using DETAIL::roundUp32;
     if (specMemory == nullptr || bufferSize == nullptr)
         return Status::nullPointer;
     if (dstSize.width == 0 || dstSize.height == 0)
@@ -141,7 +141,7 @@ Status getBufferSize(const void* specMemory, Size dstSize, std::int32_t channels
         return Status::sizeError;
     if (record->kind == 0)
         return Status::unsupportedMode;
-    if (record->kind != detail::kindNearest && record->kind != detail::kindLinear)
+    if (record->kind != DETAIL::kindNearest && record->kind != DETAIL::kindLinear)
         return Status::badContext;
 
     const std::int64_t w = std::min(dstSize.width, record->horizontal.dstSize);
@@ -157,7 +157,7 @@ Status getBufferSize(const void* specMemory, Size dstSize, std::int32_t channels
     return Status::ok;
 }
 
-namespace detail {
+namespace DETAIL {
 
 std::int64_t specBytes(Size dst, int tableFactor)
 {
@@ -260,6 +260,6 @@ Status prepareWindow(const std::uint8_t* src, const std::uint8_t* dst, const voi
     return Status::ok;
 }
 
-}  // namespace detail
+}  // namespace DETAIL
 
 }  // namespace VT::ImageResize

@@ -4,7 +4,7 @@
 
 #include "common/Kernels.h"
 
-namespace VT::ImageResize::detail {
+namespace VT::ImageResize::DETAIL {
 
 namespace {
 
@@ -110,4 +110,4 @@ void linearEdgesScalar(const EdgeJob& job)
 
 const KernelSet scalarKernels = {"scalar", nearestScalar, linearInteriorScalar, linearEdgesScalar, false};
 
-}  // namespace VT::ImageResize::detail
+}  // namespace VT::ImageResize::DETAIL

@@ -7,7 +7,7 @@
 
 #include "vt/imageresize/ResizeSpec.h"
 
-namespace VT::ImageResize::detail {
+namespace VT::ImageResize::DETAIL {
 
 inline constexpr std::int32_t kindNearest = 1;
 inline constexpr std::int32_t kindLinear = 2;
@@ -48,4 +48,4 @@ Status prepareWindow(const std::uint8_t* src, const std::uint8_t* dst, const voi
                      Point dstOffset, Size dstSize, std::int32_t kind, const ResizeSpec*& record,
                      Window& window);
 
-}  // namespace VT::ImageResize::detail
+}  // namespace VT::ImageResize::DETAIL

@@ -2,7 +2,7 @@
 // source pixel (3x enlargement: 1.5 * (1/3) - 0.5) just below it and change indexes and weights.
 #include "common/Tables.h"
 
-namespace VT::ImageResize::detail {
+namespace VT::ImageResize::DETAIL {
 
 void nearestIndexes(std::int32_t srcReduced, std::int32_t dstReduced, std::int32_t dst, std::int32_t* indexes)
 {
@@ -59,4 +59,4 @@ std::int32_t windowBase(std::int32_t srcReduced, std::int32_t dstReduced, std::i
     return static_cast<std::int32_t>(static_cast<double>(position) * ratio);  // never negative: the floor
 }
 
-}  // namespace VT::ImageResize::detail
+}  // namespace VT::ImageResize::DETAIL

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace VT::ImageResize::detail {
+namespace VT::ImageResize::DETAIL {
 
 // Nearest: index[i] = trunc((i + 0.5) * (src / dst) - 1e-10) for i in [0, dst).
 void nearestIndexes(std::int32_t srcReduced, std::int32_t dstReduced, std::int32_t dst,
@@ -23,4 +23,4 @@ EdgeCounts linearTables(std::int32_t srcReduced, std::int32_t dstReduced, std::i
 // floor(position * (src / dst)): the source pixel under a window's first row or column.
 std::int32_t windowBase(std::int32_t srcReduced, std::int32_t dstReduced, std::int32_t position);
 
-}  // namespace VT::ImageResize::detail
+}  // namespace VT::ImageResize::DETAIL

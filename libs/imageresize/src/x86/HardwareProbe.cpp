@@ -2,7 +2,7 @@
 
 #include "common/CpuProbe.h"
 
-namespace VT::ImageResize::detail {
+namespace VT::ImageResize::DETAIL {
 
 namespace {
 
@@ -55,4 +55,4 @@ const CpuProbe& hardwareProbe()
     return probe;
 }
 
-}  // namespace VT::ImageResize::detail
+}  // namespace VT::ImageResize::DETAIL

@@ -8,7 +8,7 @@
 
 #include "common/Kernels.h"
 
-namespace VT::ImageResize::detail {
+namespace VT::ImageResize::DETAIL {
 
 namespace {
 
@@ -379,4 +379,4 @@ void linearInterior(const LinearJob& job)
 extern const KernelSet level4Kernels;
 const KernelSet level4Kernels = {"avx2", nearest, linearInterior, vectorLinearEdges, true};
 
-}  // namespace VT::ImageResize::detail
+}  // namespace VT::ImageResize::DETAIL

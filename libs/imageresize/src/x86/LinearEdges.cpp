@@ -8,7 +8,7 @@
 
 #include "common/Kernels.h"
 
-namespace VT::ImageResize::detail {
+namespace VT::ImageResize::DETAIL {
 
 namespace {
 
@@ -125,4 +125,4 @@ void vectorLinearEdges(const EdgeJob& job)
         _mm_sfence();
 }
 
-}  // namespace VT::ImageResize::detail
+}  // namespace VT::ImageResize::DETAIL

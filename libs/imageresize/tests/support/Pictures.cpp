@@ -63,8 +63,8 @@ Memory::Memory(std::int32_t size, std::int32_t misalignment) : offset_(misalignm
 Point Resizer::base(Point dstOffset) const
 {
     const ResizeSpec& rec = record();
-    return {detail::windowBase(rec.horizontal.srcReduced, rec.horizontal.dstReduced, dstOffset.x),
-            detail::windowBase(rec.vertical.srcReduced, rec.vertical.dstReduced, dstOffset.y)};
+    return {DETAIL::windowBase(rec.horizontal.srcReduced, rec.horizontal.dstReduced, dstOffset.x),
+            DETAIL::windowBase(rec.vertical.srcReduced, rec.vertical.dstReduced, dstOffset.y)};
 }
 
 Resizer makeResizer(Interpolation interpolation, Size src, Size dst, std::int32_t misalignment)
@@ -91,9 +91,9 @@ Resizer makeResizer(Interpolation interpolation, Size src, Size dst, std::int32_
 
 bool levelRunnable(int level)
 {
-    const detail::CpuProbe& probe = detail::hardwareProbe();
-    const CpuFeatures mask = detail::featureMask(probe);
-    return (mask & detail::levelRequirements(level)) == detail::levelRequirements(level);
+    const DETAIL::CpuProbe& probe = DETAIL::hardwareProbe();
+    const CpuFeatures mask = DETAIL::featureMask(probe);
+    return (mask & DETAIL::levelRequirements(level)) == DETAIL::levelRequirements(level);
 }
 
 namespace {
@@ -110,20 +110,20 @@ std::pair<const std::uint8_t*, std::int32_t> sourceOf(const Resizer& r, const Pi
 
 }  // namespace
 
-Status runNearest(const detail::KernelSet& kernels, Resizer& r, const Picture& src, Picture& dst,
-                  Point dstOffset, Size dstSize, Point dstAt, detail::Streaming streaming, bool bottomUp)
+Status runNearest(const DETAIL::KernelSet& kernels, Resizer& r, const Picture& src, Picture& dst,
+                  Point dstOffset, Size dstSize, Point dstAt, DETAIL::Streaming streaming, bool bottomUp)
 {
     const auto [s, step] = sourceOf(r, src, dstOffset, bottomUp);
-    return detail::resizeNearestWith(kernels, s, step, dst.at(dstAt.x, dstAt.y), dst.stride(), dstOffset,
+    return DETAIL::resizeNearestWith(kernels, s, step, dst.at(dstAt.x, dstAt.y), dst.stride(), dstOffset,
                                      dstSize, r.spec.data(), r.buffer.data(), streaming);
 }
 
-Status runLinear(const detail::KernelSet& kernels, Resizer& r, const Picture& src, Picture& dst,
-                 Point dstOffset, Size dstSize, BorderType border, Point dstAt, detail::Streaming streaming,
+Status runLinear(const DETAIL::KernelSet& kernels, Resizer& r, const Picture& src, Picture& dst,
+                 Point dstOffset, Size dstSize, BorderType border, Point dstAt, DETAIL::Streaming streaming,
                  bool bottomUp)
 {
     const auto [s, step] = sourceOf(r, src, dstOffset, bottomUp);
-    return detail::resizeLinearWith(kernels, s, step, dst.at(dstAt.x, dstAt.y), dst.stride(), dstOffset,
+    return DETAIL::resizeLinearWith(kernels, s, step, dst.at(dstAt.x, dstAt.y), dst.stride(), dstOffset,
                                     dstSize, border, r.spec.data(), r.buffer.data(), streaming);
 }
 

@@ -82,11 +82,11 @@ bool levelRunnable(int level);
 
 // A resize of the window at dstOffset into dst at dstAt. bottomUp: the source is walked from its last row
 // upwards with a negative step, so its row 0 is the picture's last row.
-Status runNearest(const detail::KernelSet& kernels, Resizer& r, const Picture& src, Picture& dst,
+Status runNearest(const DETAIL::KernelSet& kernels, Resizer& r, const Picture& src, Picture& dst,
                   Point dstOffset, Size dstSize, Point dstAt = {0, 0},
-                  detail::Streaming streaming = detail::Streaming::automatic, bool bottomUp = false);
-Status runLinear(const detail::KernelSet& kernels, Resizer& r, const Picture& src, Picture& dst,
+                  DETAIL::Streaming streaming = DETAIL::Streaming::automatic, bool bottomUp = false);
+Status runLinear(const DETAIL::KernelSet& kernels, Resizer& r, const Picture& src, Picture& dst,
                  Point dstOffset, Size dstSize, BorderType border, Point dstAt = {0, 0},
-                 detail::Streaming streaming = detail::Streaming::automatic, bool bottomUp = false);
+                 DETAIL::Streaming streaming = DETAIL::Streaming::automatic, bool bottomUp = false);
 
 }  // namespace VT::ImageResize::testing

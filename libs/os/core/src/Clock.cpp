@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <list>
+#include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -16,36 +15,14 @@ namespace {
 SteadyClock gSteady;
 std::atomic<Clock*> gCurrent{&gSteady};
 
-// Real time a sleeper waits before it looks at the virtual clock again; also the grace after which
-// a stalled virtual clock moves by itself while no participant is running; and the longer grace
-// after which it moves even though one is (a thread that polls instead of waiting on the clock).
-constexpr auto kSlice = std::chrono::milliseconds(1);
-constexpr auto kStallGrace = std::chrono::milliseconds(100);
-constexpr auto kBusyGrace = std::chrono::seconds(2);
+// Real time after which a waiting thread looks at its condition again although nobody woke it: it
+// covers only a wake-up that reached the thread just before it began to wait, so it decides when
+// a waiting thread answers, never whether or where time moves.
+constexpr auto kLookAgain = std::chrono::milliseconds(5);
+// Real time without any change after which the threads holding time back are named.
+constexpr auto kStallReport = std::chrono::seconds(20);
 
 std::uint32_t kernelThreadId() { return static_cast<std::uint32_t>(::syscall(SYS_gettid)); }
-
-// True when the kernel has the thread of this process running or ready to run: it is working (or
-// about to) rather than blocked, so a quiet clock is not a stalled one.
-bool threadIsRunning(std::uint32_t tid)
-{
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/task/%u/stat", tid);
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    char text[512];
-    const ssize_t n = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (n <= 0) {
-        return false;
-    }
-    text[n] = '\0';
-    // "<tid> (<name>) <state> ...": the name may itself hold parentheses.
-    const char* nameEnd = std::strrchr(text, ')');
-    return nameEnd != nullptr && nameEnd[1] == ' ' && nameEnd[2] == 'R';
-}
 }  // namespace
 
 Clock& Clock::current() { return *gCurrent.load(std::memory_order_acquire); }
@@ -94,90 +71,94 @@ bool SteadyClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_v
 }
 
 struct VirtualClock::State {
+    // A thread taking part.
+    struct Member {
+        std::uint32_t tid = 0;  // for the stall report
+        std::thread::id id;     // for joinThread; set by startThread or on joining
+        // Under m.
+        int idle = 0;  // depth of ScopedClockIdle
+        bool sleeping = false;
+        // Its end, for joinThread: under endM.
+        std::mutex endM;
+        std::condition_variable endCv;
+        bool ended = false;
+    };
     struct Sleeper {
         TimePoint deadline;
         std::condition_variable* cv;
-        std::uint32_t tid;
-        // The generation in which this sleeper last sat out a whole quiet slice with its condition
-        // still failing; 0 until it has.
+        // The generation read before this sleeper last found its condition false; 0 for none.
         std::uint64_t confirmed = 0;
     };
 
     std::mutex m;
     TimePoint now{std::chrono::seconds(1000)};
     bool autoAdvance;
-    int participants = 0;
-    // Kernel thread ids of the participants that have begun; a thread counted by startThread is
-    // missing until it runs.
-    std::vector<std::uint32_t> participantTids;
+    // Participants neither waiting on the clock nor idle, with threads that startThread has
+    // counted in but that have not begun.
+    int holding = 0;
+    std::vector<std::shared_ptr<Member>> members;
     std::list<Sleeper> sleepers;
-    // Moves on with every new sleeper, every move and every participant leaving. A thread woken by
-    // another keeps its old confirmation until it runs; whoever woke it has since started a wait
-    // or left, which makes that confirmation stale, so time cannot jump before the woken thread
-    // has looked at its condition again.
-    std::uint64_t generation = 1;
-    // Real time of the last move or of the last thread starting a wait.
-    std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+    // Moves on whenever a participant stops holding time (begins a wait, becomes idle, ends) and
+    // whenever time moves: a sleeper that confirmed in an older generation may have been woken
+    // since and must look at its condition again before time may move. Written under m; read
+    // without it before a sleeper looks at its condition.
+    std::atomic<std::uint64_t> generation{1};
+    // The generation in which the unconfirmed sleepers were last woken to look again.
+    std::uint64_t kicked = 0;
+    std::chrono::steady_clock::time_point changedAt = std::chrono::steady_clock::now();
+    std::uint64_t reported = 0;
 
     explicit State(bool autoAdv) : autoAdvance(autoAdv) {}
 
-    // Under m.
+    // --- under m -------------------------------------------------------------------------------
+
+    std::uint64_t currentGeneration() const { return generation.load(std::memory_order_relaxed); }
+
+    void bump()
+    {
+        generation.store(currentGeneration() + 1, std::memory_order_release);
+        changedAt = std::chrono::steady_clock::now();
+    }
+
     void moveTo(TimePoint t)
     {
         if (t > now) {
             now = t;
         }
-        ++generation;
-        lastActivity = std::chrono::steady_clock::now();
+        bump();
         for (auto& s : sleepers) {
             s.cv->notify_all();
         }
     }
 
-    // Under m: whether every participant sleeps and every sleeper has confirmed in this generation.
-    bool allAsleep() const
+    // A participant stopped holding time.
+    void released()
     {
-        if (static_cast<int>(sleepers.size()) < participants) {
-            return false;
-        }
-        for (const Sleeper& s : sleepers) {
-            if (s.confirmed != generation) {
-                return false;
-            }
-        }
-        return true;
+        --holding;
+        bump();
+        settle();
     }
 
-    // Under m: whether a participant that is not a confirmed sleeper is running or about to.
-    bool someoneWorks() const
+    // Moves time to the earliest deadline when nobody holds it and every sleeper has confirmed in
+    // this generation; otherwise wakes the unconfirmed sleepers once, so they look again.
+    void settle()
     {
-        if (participantTids.size() < static_cast<std::size_t>(participants)) {
-            return true;  // a thread just started has not reached its body yet
-        }
-        for (std::uint32_t tid : participantTids) {
-            const bool confirmedSleeper =
-                std::any_of(sleepers.begin(), sleepers.end(),
-                            [&](const Sleeper& s) { return s.tid == tid && s.confirmed == generation; });
-            if (!confirmedSleeper && threadIsRunning(tid)) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // Under m: jumps to the earliest deadline when every participant sleeps, or when the clock has
-    // stalled: nothing happened for a grace while no participant runs (one is blocked where the
-    // clock cannot see, or a sleeper is woken over and over from outside), or for a longer grace.
-    void maybeAdvance()
-    {
-        if (!autoAdvance || sleepers.empty()) {
+        if (!autoAdvance || holding > 0 || sleepers.empty()) {
             return;
         }
-        if (!allAsleep()) {
-            const auto quietFor = std::chrono::steady_clock::now() - lastActivity;
-            if (quietFor <= kStallGrace || (quietFor <= kBusyGrace && someoneWorks())) {
-                return;
+        const std::uint64_t g = currentGeneration();
+        const bool allConfirmed =
+            std::all_of(sleepers.begin(), sleepers.end(), [&](const Sleeper& s) { return s.confirmed == g; });
+        if (!allConfirmed) {
+            if (kicked != g) {
+                kicked = g;
+                for (auto& s : sleepers) {
+                    if (s.confirmed != g) {
+                        s.cv->notify_all();
+                    }
+                }
             }
+            return;
         }
         auto earliest =
             std::min_element(sleepers.begin(), sleepers.end(),
@@ -186,47 +167,124 @@ struct VirtualClock::State {
             moveTo(earliest->deadline);
         }
     }
+
+    // Whether a sleeper must look at its condition at once rather than wait to be woken: its
+    // deadline has come, or its confirmation went stale while nobody holds time, so the wake-up
+    // that asks for a new one may already have passed it by.
+    bool mustLook(const Sleeper& s, TimePoint deadline) const
+    {
+        return now >= deadline || (s.confirmed != currentGeneration() && holding <= 0 && autoAdvance);
+    }
+
+    void beginSleep(Member& who)
+    {
+        who.sleeping = true;
+        if (who.idle == 0) {
+            --holding;
+        }
+        bump();
+    }
+
+    void endSleep(Member& who)
+    {
+        who.sleeping = false;
+        if (who.idle == 0) {
+            ++holding;
+        }
+    }
+
+    // Names the threads that hold time back, once per generation, after a long real-time stall.
+    void reportStall()
+    {
+        const std::uint64_t g = currentGeneration();
+        if (holding <= 0 || reported == g || std::chrono::steady_clock::now() - changedAt < kStallReport) {
+            return;
+        }
+        reported = g;
+        std::string ids;
+        for (const auto& mem : members) {
+            if (!mem->sleeping && mem->idle == 0) {
+                ids += ' ' + std::to_string(mem->tid);
+            }
+        }
+        std::fprintf(stderr,
+                     "virtual clock: time has stood still for %lld s with %zu waits pending; held back by "
+                     "thread(s)%s%s (a thread blocked outside the clock must be declared: "
+                     "os::ScopedClockIdle, os::joinThread)\n",
+                     static_cast<long long>(kStallReport.count()), sleepers.size(),
+                     ids.empty() ? " not yet started" : "", ids.c_str());
+    }
+
+    // --- without m -----------------------------------------------------------------------------
+
+    // The member's thread has ended.
+    void leave(const std::shared_ptr<Member>& who)
+    {
+        {
+            std::lock_guard<std::mutex> g(who->endM);
+            who->ended = true;
+        }
+        who->endCv.notify_all();
+        std::lock_guard<std::mutex> g(m);
+        members.erase(std::remove(members.begin(), members.end(), who), members.end());
+        if (who->idle == 0 && !who->sleeping) {
+            released();
+        } else {
+            bump();
+            settle();
+        }
+    }
 };
 
 namespace {
 // Which virtual clocks the calling thread takes part in; leaving them when the thread ends.
 struct Participation {
-    std::vector<std::weak_ptr<VirtualClock::State>> clocks;
+    struct Entry {
+        std::weak_ptr<VirtualClock::State> clock;
+        std::shared_ptr<VirtualClock::State::Member> member;
+    };
+    std::vector<Entry> entries;
 
     ~Participation()
     {
-        const std::uint32_t tid = kernelThreadId();
-        for (auto& w : clocks) {
-            if (auto s = w.lock()) {
-                std::lock_guard<std::mutex> g(s->m);
-                --s->participants;
-                auto& tids = s->participantTids;
-                if (auto it = std::find(tids.begin(), tids.end(), tid); it != tids.end()) {
-                    tids.erase(it);
-                }
-                s->moveTo(s->now);
+        for (auto& e : entries) {
+            if (auto s = e.clock.lock()) {
+                s->leave(e.member);
             }
         }
     }
 
-    // Under s->m. `counted`: the parent already counted this thread in (startThread).
-    void join(const std::shared_ptr<VirtualClock::State>& s, bool counted = false)
+    // Under s->m.
+    VirtualClock::State::Member* find(const std::shared_ptr<VirtualClock::State>& s)
     {
-        for (auto& w : clocks) {
-            if (!w.owner_before(s) && !s.owner_before(w)) {
-                if (counted) {
-                    --s->participants;
-                }
-                return;
+        for (auto& e : entries) {
+            if (!e.clock.owner_before(s) && !s.owner_before(e.clock)) {
+                return e.member.get();
             }
         }
-        clocks.erase(std::remove_if(clocks.begin(), clocks.end(), [](auto& w) { return w.expired(); }),
-                     clocks.end());
-        clocks.push_back(s);
-        s->participantTids.push_back(kernelThreadId());
-        if (!counted) {
-            ++s->participants;
+        return nullptr;
+    }
+
+    // Under s->m: makes the calling thread a participant (holding time) unless it is one.
+    // `counted`: the member startThread counted in for this thread.
+    VirtualClock::State::Member& join(const std::shared_ptr<VirtualClock::State>& s,
+                                      std::shared_ptr<VirtualClock::State::Member> counted = nullptr)
+    {
+        if (auto* existing = find(s)) {
+            return *existing;
         }
+        entries.erase(
+            std::remove_if(entries.begin(), entries.end(), [](auto& e) { return e.clock.expired(); }),
+            entries.end());
+        if (!counted) {
+            counted = std::make_shared<VirtualClock::State::Member>();
+            counted->id = std::this_thread::get_id();
+            s->members.push_back(counted);
+            ++s->holding;
+        }
+        counted->tid = kernelThreadId();
+        entries.push_back({s, counted});
+        return *counted;
     }
 };
 thread_local Participation tParticipation;
@@ -248,24 +306,74 @@ std::thread startThread(std::function<void()> body)
     if (!state) {
         return std::thread(std::move(body));
     }
+    auto member = std::make_shared<VirtualClock::State::Member>();
     {
         std::lock_guard<std::mutex> g(state->m);
-        ++state->participants;
+        state->members.push_back(member);
+        ++state->holding;
     }
+    std::thread thread;
     try {
-        return std::thread([state, body = std::move(body)] {
+        thread = std::thread([state, member, body = std::move(body)] {
             {
                 std::lock_guard<std::mutex> g(state->m);
-                tParticipation.join(state, true);
+                tParticipation.join(state, member);
             }
             body();
         });
     } catch (...) {
-        // No thread: a participant counted for it would hold the clock back for good.
-        std::lock_guard<std::mutex> g(state->m);
-        --state->participants;
-        state->moveTo(state->now);
+        // No thread: the member counted for it would hold the clock back for good.
+        state->leave(member);
         throw;
+    }
+    std::lock_guard<std::mutex> g(state->m);
+    member->id = thread.get_id();
+    return thread;
+}
+
+void joinThread(std::thread& thread)
+{
+    Clock& clock = Clock::current();
+    std::shared_ptr<VirtualClock::State::Member> target;
+    if (auto state = VirtualClock::stateOf(clock); state && thread.joinable()) {
+        std::lock_guard<std::mutex> g(state->m);
+        for (const auto& m : state->members) {
+            if (m->id == thread.get_id()) {
+                target = m;
+            }
+        }
+    }
+    if (target) {
+        std::unique_lock<std::mutex> lock(target->endM);
+        clock.waitUntil(lock, target->endCv, Clock::TimePoint::max(), [&] { return target->ended; });
+    }
+    thread.join();
+}
+
+ScopedClockIdle::ScopedClockIdle() : state_(VirtualClock::stateOf(Clock::current()))
+{
+    if (!state_) {
+        return;
+    }
+    std::lock_guard<std::mutex> g(state_->m);
+    VirtualClock::State::Member* me = tParticipation.find(state_);
+    if (me == nullptr) {
+        state_.reset();
+        return;
+    }
+    if (me->idle++ == 0) {
+        state_->released();
+    }
+}
+
+ScopedClockIdle::~ScopedClockIdle()
+{
+    if (!state_) {
+        return;
+    }
+    std::lock_guard<std::mutex> g(state_->m);
+    if (VirtualClock::State::Member* me = tParticipation.find(state_); me && --me->idle == 0) {
+        ++state_->holding;
     }
 }
 
@@ -292,63 +400,64 @@ void VirtualClock::setAutoAdvance(bool on)
     std::lock_guard<std::mutex> g(state_->m);
     state_->autoAdvance = on;
     state_->moveTo(state_->now);
+    state_->settle();
 }
 
 bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                              TimePoint deadline, const std::function<bool()>& pred)
 {
     State& s = *state_;
+    State::Member* me = nullptr;
     {
         std::lock_guard<std::mutex> g(s.m);
-        tParticipation.join(state_);
-        s.lastActivity = std::chrono::steady_clock::now();
+        me = &tParticipation.join(state_);
     }
+    // `lock` is held from each look at the condition until the next wait, and the generation is
+    // read before each look: a change made by a participant before it stopped holding time is
+    // either seen by that look or makes the confirmation stale.
+    std::uint64_t seen = s.generation.load(std::memory_order_acquire);
     if (pred()) {
         return true;
     }
-    std::list<State::Sleeper>::iterator me;
+    std::list<State::Sleeper>::iterator entry;
+    bool lookNow = false;
     {
         std::lock_guard<std::mutex> g(s.m);
         if (s.now >= deadline) {
             return false;
         }
-        me = s.sleepers.insert(s.sleepers.end(), State::Sleeper{deadline, &cv, kernelThreadId()});
-        ++s.generation;
-        s.lastActivity = std::chrono::steady_clock::now();
+        const bool fresh = seen == s.currentGeneration();
+        s.beginSleep(*me);
+        entry = s.sleepers.insert(s.sleepers.end(),
+                                  State::Sleeper{deadline, &cv, fresh ? s.currentGeneration() : 0});
+        s.settle();
+        lookNow = s.mustLook(*entry, deadline);
     }
-    // `lock` is held from each look at the condition until the next wait, so a notifier's change
-    // is either seen or wakes the wait. Time moves only from a sleeper that saw a quiet slice and
-    // whose own condition still fails, once all the others have confirmed the same.
     for (;;) {
-        const bool quiet = cv.wait_for(lock, kSlice) == std::cv_status::timeout;
+        if (!lookNow && cv.wait_for(lock, kLookAgain) == std::cv_status::timeout) {
+            std::lock_guard<std::mutex> g(s.m);
+            s.reportStall();
+        }
+        seen = s.generation.load(std::memory_order_acquire);
         bool satisfied = false;
         try {
             satisfied = pred();
         } catch (...) {
             // The entry names the caller's condition variable: it must not outlive the wait.
             std::lock_guard<std::mutex> g(s.m);
-            s.sleepers.erase(me);
+            s.sleepers.erase(entry);
+            s.endSleep(*me);
             throw;
         }
-        {
-            std::lock_guard<std::mutex> g(s.m);
-            if (satisfied || s.now >= deadline) {
-                s.sleepers.erase(me);
-                return satisfied;
-            }
-            if (!quiet) {
-                me->confirmed = 0;
-                continue;
-            }
-            me->confirmed = s.generation;
-            s.maybeAdvance();
-            if (s.now < deadline) {
-                continue;
-            }
-            s.sleepers.erase(me);
+        std::lock_guard<std::mutex> g(s.m);
+        if (satisfied || s.now >= deadline) {
+            s.sleepers.erase(entry);
+            s.endSleep(*me);
+            return satisfied;
         }
-        // This sleeper moved the clock to its own deadline: one last look, without the clock's lock.
-        return pred();
+        entry->confirmed = seen;
+        s.settle();
+        lookNow = s.mustLook(*entry, deadline);
     }
 }
 

@@ -53,8 +53,9 @@ bool isDebuggerPresent()
     return tracerAttached();
 }
 
-void outputDebugString(std::string_view utf8)
+void outputDebugString(std::string_view utf8, JournalPriority priority)
 {
+    writeToJournal(priority, utf8);
     if (StandIn* s = g_standIn.load(std::memory_order_acquire)) {
         if (!s->attached)
             return;
@@ -68,11 +69,9 @@ void outputDebugString(std::string_view utf8)
     detail::writeToStandardError(utf8.data(), utf8.size());
 }
 
-void outputDebugString(std::u16string_view utf16)
+void outputDebugString(std::u16string_view utf16, JournalPriority priority)
 {
-    if (!isDebuggerPresent())
-        return;
-    outputDebugString(std::string_view(detail::utf16ToUtf8(utf16)));
+    outputDebugString(std::string_view(detail::utf16ToUtf8(utf16)), priority);
 }
 
 void debugBreak()

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -77,15 +78,89 @@ TEST(VirtualClock, EventTimeOutIsVirtual)
     EXPECT_EQ(clock.now() - t0, 500ms);
 }
 
-TEST(VirtualClock, ParticipantThatBlocksElsewhereDoesNotHangTheOthers)
+TEST(VirtualClock, JoinWaitsOnTheClockAndReturnsAtTheThreadsEnd)
 {
     os::VirtualClock clock;
     os::ScopedClock scope(clock);
-    clock.sleepFor(1ms);  // the main thread now takes part...
     const auto t0 = clock.now();
-    std::thread t([&] { clock.sleepFor(2s); });
-    t.join();  // ...and blocks where the clock cannot see it
+    std::thread shortOne = os::startThread([&] { clock.sleepFor(2s); });
+    std::thread longOne = os::startThread([&] { clock.sleepFor(5s); });
+    os::joinThread(shortOne);  // a plain join here would hold time back for good
+    // The later sleeper must not have run ahead between the end and the return.
     EXPECT_EQ(clock.now() - t0, 2s);
+    os::joinThread(longOne);
+    EXPECT_EQ(clock.now() - t0, 5s);
+}
+
+TEST(VirtualClock, ParticipantBlockedWithoutDeclaringHoldsTimeBack)
+{
+    os::VirtualClock clock;
+    os::ScopedClock scope(clock);
+    const auto t0 = clock.now();
+    std::atomic<bool> woke{false};
+    std::thread sleeper = os::startThread([&] {
+        clock.sleepFor(1s);
+        woke = true;
+    });
+    std::this_thread::sleep_for(300ms);  // blocked where the clock cannot see, undeclared
+    EXPECT_FALSE(woke);
+    EXPECT_EQ(clock.now(), t0);
+    os::joinThread(sleeper);
+    EXPECT_EQ(clock.now() - t0, 1s);
+}
+
+TEST(VirtualClock, ParticipantDeclaredIdleLetsTimeMove)
+{
+    os::VirtualClock clock;
+    os::ScopedClock scope(clock);
+    const auto t0 = clock.now();
+    std::mutex m;
+    std::condition_variable cv;
+    bool woke = false;
+    std::thread sleeper = os::startThread([&] {
+        clock.sleepFor(2s);
+        {
+            std::lock_guard<std::mutex> g(m);
+            woke = true;
+        }
+        cv.notify_all();
+    });
+    {
+        os::ScopedClockIdle idle;  // as a thread blocked in poll() would declare itself
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return woke; });
+    }
+    EXPECT_EQ(clock.now() - t0, 2s);
+    os::joinThread(sleeper);
+}
+
+TEST(VirtualClock, IdleThreadHoldsTimeBackAgainOnceItsScopeEnds)
+{
+    os::VirtualClock clock;
+    os::ScopedClock scope(clock);
+    std::atomic<bool> go{false};
+    os::Event left(os::Event::Reset::manual);
+    os::Event done(os::Event::Reset::manual);
+    std::thread worker = os::startThread([&] {
+        {
+            os::ScopedClockIdle idle;
+            os::ScopedClockIdle nested;
+            while (!go) {
+                std::this_thread::yield();  // polls without waiting on the clock
+            }
+        }
+        left.set();
+        std::this_thread::sleep_for(200ms);  // works after its scope: time must stay
+        done.set();
+    });
+    const auto t0 = clock.now();
+    clock.sleepFor(1s);  // moves although the worker never waits on the clock
+    EXPECT_EQ(clock.now() - t0, 1s);
+    go = true;
+    EXPECT_EQ(os::waitForEvent(left, os::infinite), os::waitObject0);
+    EXPECT_EQ(os::waitForEvent(done, 100), os::waitObject0);
+    EXPECT_EQ(clock.now() - t0, 1s);
+    os::joinThread(worker);
 }
 
 // A condition a thread sleeps on that, once woken, takes a while of real time to look at its
@@ -134,11 +209,18 @@ TEST(VirtualClock, WokenThreadAnswersBeforeTimeMoves)
     worker.join();
 }
 
-TEST(VirtualClock, ThreadThatWakesAnotherAndEndsDoesNotLetTimeRunAhead)
+// How a thread that has just woken another stops holding time: none of them may let time run
+// ahead of the woken thread.
+enum class WakerThen { waits, ends, becomesIdle };
+
+class WokenThreadRunsFirst : public ::testing::TestWithParam<WakerThen> {};
+
+TEST_P(WokenThreadRunsFirst, WhateverTheWakerDoesNext)
 {
     os::VirtualClock clock;
     os::ScopedClock scope(clock);
     os::Event reply(os::Event::Reset::manual);
+    os::Event finish(os::Event::Reset::manual);
     SlowToWake request;
     std::thread waiter = os::startThread([&] {
         request.wait(clock);
@@ -146,13 +228,64 @@ TEST(VirtualClock, ThreadThatWakesAnotherAndEndsDoesNotLetTimeRunAhead)
     });
     std::thread waker = os::startThread([&] {
         clock.sleepFor(1s);
-        request.wake();  // and ends at once: its leaving must not count as everybody asleep
+        request.wake();
+        switch (GetParam()) {
+        case WakerThen::waits:
+            os::waitForEvent(finish, os::infinite);
+            break;
+        case WakerThen::ends:
+            break;
+        case WakerThen::becomesIdle: {
+            os::ScopedClockIdle idle;
+            while (!finish.isSet()) {
+                std::this_thread::sleep_for(1ms);
+            }
+            break;
+        }
+        }
     });
     const auto t0 = clock.now();
     EXPECT_EQ(os::waitForEvent(reply, 5000), os::waitObject0);
     EXPECT_EQ(clock.now() - t0, 1s);
-    waker.join();
-    waiter.join();
+    finish.set();
+    os::joinThread(waker);
+    os::joinThread(waiter);
+}
+
+INSTANTIATE_TEST_SUITE_P(VirtualClock, WokenThreadRunsFirst,
+                         ::testing::Values(WakerThen::waits, WakerThen::ends, WakerThen::becomesIdle));
+
+// Two threads hand a turn to each other a hundred times, each turn after a virtual pause, with a
+// time-out far beyond it: every hand-over must be seen at its exact virtual time however the
+// threads are scheduled.
+TEST(VirtualClock, HandOversLandAtTheirExactTimes)
+{
+    os::VirtualClock clock;
+    os::ScopedClock scope(clock);
+    os::Event ping(os::Event::Reset::automatic);
+    os::Event pong(os::Event::Reset::automatic);
+    const auto t0 = clock.now();
+    constexpr int kTurns = 100;
+    std::vector<os::Clock::Duration> seen;
+    std::thread other = os::startThread([&] {
+        for (int i = 0; i < kTurns; ++i) {
+            if (os::waitForEvent(ping, 1000) != os::waitObject0) {
+                return;
+            }
+            clock.sleepFor(3ms);
+            pong.set();
+        }
+    });
+    for (int i = 0; i < kTurns; ++i) {
+        clock.sleepFor(2ms);
+        ping.set();
+        ASSERT_EQ(os::waitForEvent(pong, 1000), os::waitObject0) << "turn " << i;
+        seen.push_back(clock.now() - t0);
+    }
+    os::joinThread(other);
+    for (int i = 0; i < kTurns; ++i) {
+        EXPECT_EQ(seen[static_cast<std::size_t>(i)], (i + 1) * 5ms) << "turn " << i;
+    }
 }
 
 TEST(VirtualClock, ParticipantBusyForLongDoesNotLetTimeOutsFire)
@@ -161,7 +294,7 @@ TEST(VirtualClock, ParticipantBusyForLongDoesNotLetTimeOutsFire)
     os::ScopedClock scope(clock);
     os::Event done(os::Event::Reset::manual);
     std::thread worker = os::startThread([&] {
-        // Real work, far longer than the stall grace, with no wait on the clock in between.
+        // Real work with no wait on the clock in between: however long it takes, time stays.
         const auto until = std::chrono::steady_clock::now() + 400ms;
         volatile std::uint64_t spin = 0;
         while (std::chrono::steady_clock::now() < until) {
@@ -172,24 +305,7 @@ TEST(VirtualClock, ParticipantBusyForLongDoesNotLetTimeOutsFire)
     const auto t0 = clock.now();
     EXPECT_EQ(os::waitForEvent(done, 10'000), os::waitObject0);
     EXPECT_EQ(clock.now(), t0);
-    worker.join();
-}
-
-TEST(VirtualClock, ParticipantThatPollsInsteadOfWaitingStillSeesTimeMove)
-{
-    os::VirtualClock clock;
-    os::ScopedClock scope(clock);
-    std::atomic<bool> slept{false};
-    std::thread poller = os::startThread([&] {
-        while (!slept) {
-            std::this_thread::yield();  // never waits on the clock, never blocks
-        }
-    });
-    const auto t0 = clock.now();
-    clock.sleepFor(1s);
-    slept = true;
-    poller.join();
-    EXPECT_EQ(clock.now() - t0, 1s);
+    os::joinThread(worker);
 }
 
 TEST(SteadyClock, SleepsRealTime)

@@ -282,9 +282,10 @@ TEST_P(Descriptors, ReadinessWakesTheLoopAndRunsTheCallbackOnItsThread)
         }
     });
     ASSERT_NE(id, 0);
+    // Taken before the timer starts: the timer is due 200 ms after its start, not after this line.
+    const auto start = clock.now();
     ASSERT_NE(setTimer({}, 1, 200, nullptr), 0u);
 
-    const auto start = clock.now();
     std::thread writer = os::startThread([&] {
         os::Clock::current().sleepFor(100ms);
         ASSERT_EQ(::write(fds_[1], "A", 1), 1);
@@ -315,6 +316,52 @@ TEST_P(Descriptors, ReadinessWakesTheLoopAndRunsTheCallbackOnItsThread)
 
 INSTANTIATE_TEST_SUITE_P(Clocks, Descriptors, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "VirtualClock" : "SteadyClock"; });
+
+// A failed queue belongs to its thread for good, so each case runs on a thread of its own.
+TEST_F(Loop, AFailedQueueAnswersMinusOneBeforeAnythingQueued)
+{
+    std::thread([] {
+        ASSERT_TRUE(postMessage({}, kPing, 1, 0));
+        postQuitMessage(0);
+        failMessageQueue(os::error::deviceNotConnected);
+        Message m;
+        for (int i = 0; i < 2; ++i) {
+            os::setLastError(0);
+            EXPECT_EQ(getMessage(m), -1);
+            EXPECT_EQ(os::lastError(), os::error::deviceNotConnected);
+        }
+        ASSERT_TRUE(peekMessage(m, true));  // what was queued is still there for a look
+        EXPECT_EQ(m.message, kPing);
+    }).join();
+}
+
+TEST_P(Descriptors, ALostConnectionEndsAWaitingGetMessage)
+{
+    os::VirtualClock virtualClock;
+    std::optional<os::ScopedClock> scope;
+    if (GetParam()) {
+        scope.emplace(virtualClock);
+    }
+    int result = 0;
+    std::uint32_t error = 0;
+    std::thread loop = os::startThread([&] {
+        const int id =
+            registerDescriptor(fds_[0], POLLIN, [](short) { failMessageQueue(os::error::ioDevice); });
+        Message m;
+        result = getMessage(m);
+        error = os::lastError();
+        unregisterDescriptor(id);
+    });
+    std::thread writer = os::startThread([&] {
+        os::Clock::current().sleepFor(50ms);
+        ASSERT_EQ(::write(fds_[1], "x", 1), 1);
+    });
+    // On the clock: the writer's pause needs time to move while this thread waits.
+    os::joinThread(writer);
+    os::joinThread(loop);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(error, os::error::ioDevice);
+}
 
 TEST_F(Loop, DescriptorCallbackMayUnregisterAnother)
 {

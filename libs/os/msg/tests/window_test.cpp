@@ -61,6 +61,27 @@ TEST_F(Windows, ClassRegistrationRefusesDuplicatesAndClassesInUse)
     EXPECT_EQ(os::lastError(), os::error::classDoesNotExist);
 }
 
+TEST_F(Windows, AClassKeepsWhatItWasRegisteredWith)
+{
+    int instance = 0;
+    const WindowClass registered{
+        "Info-Class",         &plainProc, &instance, cs::dblClks | cs::ownDc, loadIcon(idi::application),
+        loadCursor(idc::hand)};
+    ASSERT_NE(registerClass(registered), 0);
+    WindowClass found;
+    ASSERT_TRUE(classInfo("INFO-class", found));
+    EXPECT_EQ(found.name, "Info-Class");
+    EXPECT_EQ(found.proc, &plainProc);
+    EXPECT_EQ(found.instance, &instance);
+    EXPECT_EQ(found.style, cs::dblClks | cs::ownDc);
+    EXPECT_EQ(iconId(found.icon), idi::application);
+    EXPECT_EQ(cursorId(found.cursor), idc::hand);
+    EXPECT_TRUE(unregisterClass("Info-Class"));
+    os::setLastError(0);
+    EXPECT_FALSE(classInfo("Info-Class", found));
+    EXPECT_EQ(os::lastError(), os::error::classDoesNotExist);
+}
+
 TEST_F(Windows, RegistrationFailsOnceEveryClassAtomIsTaken)
 {
     std::vector<std::uint16_t> atoms;

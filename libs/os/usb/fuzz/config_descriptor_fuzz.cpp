@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "common/Descriptors.h"
 #include "common/DevicePaths.h"
+#include "os/usb/Descriptors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

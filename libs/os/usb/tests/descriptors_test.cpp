@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "common/Descriptors.h"
 #include "common/DevicePaths.h"
+#include "os/usb/Descriptors.h"
 
 using namespace os::usb;
 
@@ -107,12 +107,39 @@ TEST(Descriptors, ADeviceDescriptorNeedsItsEighteenBytes)
     EXPECT_EQ(parsed->idVendor, 0x5E1D);
     EXPECT_EQ(parsed->idProduct, 0x0B70);
     EXPECT_EQ(parsed->bcdDevice, 0x0059);
+    EXPECT_EQ(parsed->iManufacturer, 1);
+    EXPECT_EQ(parsed->iProduct, 2);
     EXPECT_EQ(parsed->iSerialNumber, 3);
-    d.pop_back();
-    EXPECT_FALSE(parseDeviceDescriptor(d));
-    auto wrongType = deviceDescriptor(1, 2);
-    wrongType[1] = 2;
-    EXPECT_FALSE(parseDeviceDescriptor(wrongType));
+
+    // What the bytes must say: the driver's reply needs only the eighteen of them, a device's own
+    // descriptor (sysfs, the hardware host) must declare itself one.
+    const struct {
+        const char* what;
+        std::size_t size;
+        std::uint8_t bLength;
+        std::uint8_t type;
+        bool fields;
+        bool parsed;
+    } cases[] = {
+        {"whole", 18, 18, 1, true, true},
+        {"longer bLength", 18, 20, 1, true, true},
+        {"one byte short", 17, 18, 1, false, false},
+        {"another type", 18, 18, 2, true, false},
+        {"bLength short", 18, 9, 1, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto bytes = deviceDescriptor(0x5E1D, 0x0B72);
+        bytes[0] = c.bLength;
+        bytes[1] = c.type;
+        bytes.resize(c.size);
+        const auto fields = deviceDescriptorFields(bytes);
+        EXPECT_EQ(fields.has_value(), c.fields);
+        EXPECT_EQ(parseDeviceDescriptor(bytes).has_value(), c.parsed);
+        if (fields) {
+            EXPECT_EQ(fields->idProduct, 0x0B72);
+        }
+    }
 }
 
 TEST(Descriptors, SysfsDescriptorsGiveTheActiveConfiguration)

@@ -23,7 +23,7 @@ namespace ic = os::usb::interfaceClass;
 namespace code = usbtest::code;
 
 namespace {
-constexpr std::uint8_t kCanary = 0xCC;
+constexpr std::uint8_t canary = 0xCC;
 
 struct Overlapped {
     os::Event event{os::Event::Reset::manual};
@@ -45,7 +45,7 @@ bool submit(os::usb::DeviceFile* f, const std::vector<std::uint8_t>& in, std::ui
 
 bool allCanary(const std::uint8_t* p, std::size_t n)
 {
-    return std::all_of(p, p + n, [](std::uint8_t b) { return b == kCanary; });
+    return std::all_of(p, p + n, [](std::uint8_t b) { return b == canary; });
 }
 
 std::vector<WireRecord::Kind> kinds(const std::vector<WireRecord>& log)
@@ -70,7 +70,7 @@ TEST(DriverCancel, ALateCompletionAfterCancelTouchesNeitherBufferNorTheNextReque
     const auto t0 = clock.now();
 
     std::array<std::uint8_t, 8> out;
-    out.fill(kCanary);
+    out.fill(canary);
     Overlapped ov;
     EXPECT_FALSE(submit(file.get(), revisionRead(0x1C), out.data(), ov));
     EXPECT_EQ(os::lastError(), os::error::ioPending);
@@ -112,7 +112,7 @@ TEST(DriverCancel, ACancelledTransferIsStoppedAtTheHost)
     SimulatedBus bus("latency=100");
     usbtest::File file{ic::dfuDriver};
     std::array<std::uint8_t, 2> out;
-    out.fill(kCanary);
+    out.fill(canary);
     Overlapped ov;
     EXPECT_FALSE(submit(file.get(), revisionRead(0x1D), out.data(), ov));
     ASSERT_TRUE(os::usb::cancelIo(file.get()));
@@ -148,7 +148,7 @@ TEST(DriverCancel, CancelIoTakesOnlyTheCallingThreadsRequests)
     });
     os::waitForEvent(submitted, os::infinite);
     std::array<std::uint8_t, 2> mine;
-    mine.fill(kCanary);
+    mine.fill(canary);
     Overlapped ov;
     EXPECT_FALSE(submit(file.get(), revisionRead(0x1D), mine.data(), ov));
     ASSERT_TRUE(os::usb::cancelIo(file.get()));
@@ -176,7 +176,7 @@ TEST(DriverCancel, ClosingAFileEndsABlockingRequestOfAnotherThread)
     std::atomic<std::uint32_t> error{0};
     std::atomic<os::Clock::TimePoint::rep> returnedAt{0};
     std::array<std::uint8_t, 2> out;
-    out.fill(kCanary);
+    out.fill(canary);
     std::thread caller = os::startThread([&] {
         const auto in = revisionRead(0x1C);
         ok = os::usb::deviceIoControl(file, code::controlTransfer, in.data(),
@@ -204,7 +204,7 @@ TEST(DriverCancel, ABusThatStopsEndsWhatIsInFlightAndLaterRequestsFailAtOnce)
     usbtest::File file{ic::dfuDriver};
     ASSERT_TRUE(file);
     std::array<std::uint8_t, 2> out;
-    out.fill(kCanary);
+    out.fill(canary);
     Overlapped ov;
     const auto t0 = clock.now();
     EXPECT_FALSE(submit(file.get(), revisionRead(0x1C), out.data(), ov));

@@ -20,15 +20,15 @@ using usbtest::File;
 namespace code = usbtest::code;
 
 namespace {
-const std::string kDevice0b70 =
+const std::string device0b70 =
     R"(\\?\usb#vid_5e1d&pid_0b70&rev_0059#sim-1#{a5dcbf10-6530-11d2-901f-00c04fb951ed})";
-const std::string kHid0b70 =
+const std::string hid0b70 =
     R"(\\?\hid#vid_5e1d&pid_0b70&rev_0059&mi_00#sim-1#{4d1e55b2-f16f-11cf-88cb-001111000030})";
-const std::string kDfu0b70 =
+const std::string dfu0b70 =
     R"(\\?\usb#vid_5e1d&pid_0b70&rev_0059&mi_01#sim-1#{6e2b1f40-7c3d-4a95-b1e8-3d0c5a7f2b61})";
-const std::string kBulk0b70 =
+const std::string bulk0b70 =
     R"(\\?\usb#vid_5e1d&pid_0b70&rev_0059&mi_02#sim-1#{b05e3d92-1a47-4c8f-8e26-54f9a0c3d71b})";
-const std::string kDfu0b72 =
+const std::string dfu0b72 =
     R"(\\?\usb#vid_5e1d&pid_0b72&rev_0059&mi_00#sim-1#{6e2b1f40-7c3d-4a95-b1e8-3d0c5a7f2b61})";
 
 std::u16string wide(const std::string& s) { return {s.begin(), s.end()}; }
@@ -51,12 +51,12 @@ TEST(DriverListing, EachInterfaceClassListsTheInterfacesOfItsDriverInBothModes)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"normal", ic::usbDevice, {kDevice0b70}},
-        {"normal", ic::hid, {kHid0b70}},
-        {"normal", ic::dfuDriver, {kDfu0b70}},
-        {"normal", ic::bulkDataDriver, {kBulk0b70}},
+        {"normal", ic::usbDevice, {device0b70}},
+        {"normal", ic::hid, {hid0b70}},
+        {"normal", ic::dfuDriver, {dfu0b70}},
+        {"normal", ic::bulkDataDriver, {bulk0b70}},
         {"normal", ic::iapDriver, {}},
-        {"mode=dfu", ic::dfuDriver, {kDfu0b72}},
+        {"mode=dfu", ic::dfuDriver, {dfu0b72}},
         {"mode=dfu", ic::hid, {}},
         {"mode=dfu", ic::bulkDataDriver, {}},
         {"version=0x0123",
@@ -73,19 +73,19 @@ TEST(DriverListing, EachInterfaceClassListsTheInterfacesOfItsDriverInBothModes)
 TEST(DriverOpen, PathsOpenWhateverTheirCaseAndUnknownPathsAreNotFound)
 {
     SimulatedBus bus;
-    std::string upper = kDfu0b70;
+    std::string upper = dfu0b70;
     for (auto& ch : upper) {
         ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     }
     File file{wide(upper)};
     EXPECT_TRUE(file);
 
-    std::string otherPort = kDfu0b70;
+    std::string otherPort = dfu0b70;
     otherPort.replace(otherPort.find("sim-1"), 5, "sim-2");
     File missing{wide(otherPort)};
     EXPECT_FALSE(missing);
     EXPECT_EQ(missing.openError(), os::error::fileNotFound);
-    File stale{wide(kDfu0b72)};
+    File stale{wide(dfu0b72)};
     EXPECT_EQ(stale.openError(), os::error::fileNotFound);
 }
 
@@ -337,7 +337,7 @@ TEST(DriverRequests, FinishResetsThePortAndTheDeviceComesBackInItsApplication)
         EXPECT_FALSE(bus.present());
         os::Clock::current().sleepFor(701ms);
         EXPECT_EQ(bus.productId(), 0x0B70);
-        EXPECT_EQ(usbtest::paths(ic::dfuDriver), std::vector<std::string>{kDfu0b70});
+        EXPECT_EQ(usbtest::paths(ic::dfuDriver), std::vector<std::string>{dfu0b70});
     }
     SimulatedBus bus("mode=dfu,fail-finish");
     File file{ic::dfuDriver};
@@ -357,7 +357,7 @@ TEST(DriverRequests, DetachOfADeviceThatAwaitsAResetIsFollowedByOne)
     EXPECT_EQ(wire[0].summary(), "ctl 21 00 v=03e8 i=0001 l=0 -> success");
     EXPECT_EQ(wire[1].summary(), "reset -> noDevice");
     os::Clock::current().sleepFor(300ms);
-    EXPECT_EQ(usbtest::paths(ic::dfuDriver), std::vector<std::string>{kDfu0b72});
+    EXPECT_EQ(usbtest::paths(ic::dfuDriver), std::vector<std::string>{dfu0b72});
 }
 
 TEST(HidQueries, AttributesAndTextsComeFromTheDevice)

@@ -2,7 +2,7 @@
 // device is touched: the mapping alone).
 #include <gtest/gtest.h>
 
-#include "linux/LibusbErrors.h"
+#include "libusb/LibusbErrors.h"
 
 using namespace os::usb;
 

@@ -3,7 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
+
+#include "os/core/Debugger.h"
 
 namespace {
 using ::testing::ElementsAre;
@@ -63,16 +68,23 @@ TEST(BlockPools, NodePoolIsKeptUntilTheLastStop)
     VT::GP::DA::shutdownNodePool();
 }
 
-TEST(BlockPoolsDeathTest, StoppingTheInternalPoolUnderALiveLockIsAProgrammingError)
+void collect(void* context, std::string_view text) { static_cast<std::string*>(context)->append(text); }
+
+TEST(BlockPools, StoppingTheInternalPoolUnderALiveLockKeepsTheLockAndSaysSo)
 {
-    EXPECT_EXIT(
-        {
-            VT::GP::initAllocators();
-            VT::GP::PooledCriticalSection* lock = VT::GP::newPooledCriticalSection();
-            static_cast<void>(lock);
-            VT::GP::shutdownAllocators();
-        },
-        ::testing::ExitedWithCode(1), "blocks still in use");
+    std::string said;
+    os::ScopedDebuggerStandIn debugger(true, &collect, &said);
+
+    VT::GP::initAllocators();
+    VT::GP::PooledCriticalSection* lock = VT::GP::newPooledCriticalSection();
+    VT::GP::shutdownAllocators();
+    EXPECT_NE(said.find("internal pool: released with blocks still in use (1)"), std::string::npos) << said;
+    EXPECT_FALSE(VT::GP::internalPool().isStarted());
+    {
+        std::lock_guard<std::recursive_mutex> stillALock(lock->mutex);
+    }
+    VT::GP::deletePooledCriticalSection(lock);
+    EXPECT_EQ(VT::GP::internalPool().blocksInUse(), 0u);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -11,14 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "common/DeviceChangeSource.h"
 #include "common/DeviceNotificationState.h"
 #include "os/core/Thread.h"
 #include "os/msg/DeviceChange.h"
 #include "os/msg/Loop.h"
-#include "os/msg/Timer.h"
 #include "os/msg/Window.h"
-#include "os/usb/SimulatedBus.h"
+#include "vt/gp/DeviceChangeSource.h"
 #include "vt/gp/DeviceNotification.h"
 #include "vt/gp/Init.h"
 
@@ -28,9 +25,9 @@ namespace dbt = os::msg::dbt;
 
 namespace {
 
-class FakeSource final : public detail::DeviceChangeSource {
+class FakeSource final : public DeviceChangeSource {
 public:
-    int subscribe(detail::DeviceInterfaceSink s) override
+    int subscribe(DeviceInterfaceSink s) override
     {
         std::lock_guard<std::mutex> g(m);
         ++subscribes;
@@ -51,7 +48,7 @@ public:
         sink = nullptr;
     }
     // Calls the sink as the source's own thread would.
-    void fireFromAnotherThread(const detail::DeviceInterfaceChange& change)
+    void fireFromAnotherThread(const DeviceInterfaceChange& change)
     {
         std::thread t([&] {
             std::lock_guard<std::mutex> g(m);
@@ -63,7 +60,7 @@ public:
     }
 
     std::mutex m;
-    detail::DeviceInterfaceSink sink;
+    DeviceInterfaceSink sink;
     bool refuse = false;
     bool unreachable = false;
     int subscribes = 0;
@@ -110,7 +107,7 @@ public:
 
 msg::LResult sendChange(msg::WParam event, const void* record)
 {
-    return msg::sendMessage(detail::notificationWindow(), msg::wm::deviceChange, event,
+    return msg::sendMessage(DETAIL::notificationWindow(), msg::wm::deviceChange, event,
                             reinterpret_cast<msg::LParam>(record));
 }
 
@@ -141,24 +138,24 @@ class DeviceNotifications : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        detail::setDeviceChangeSource(&source_);
+        setDeviceChangeSource(&source_);
         setApplicationCode(makeApplicationCode("PQ73"));
     }
     void TearDown() override
     {
         for (auto* l : {&a_, &b_, &c_}) {
-            while (detail::notificationListenerCount() > 0 && remove(l)) {
+            while (DETAIL::notificationListenerCount() > 0 && remove(l)) {
             }
         }
         stopDeviceNotifications();
-        detail::setDeviceChangeSource(nullptr);
+        setDeviceChangeSource(nullptr);
         pump();
     }
     static bool remove(Listener* l)
     {
-        const auto before = detail::notificationListenerCount();
+        const auto before = DETAIL::notificationListenerCount();
         removeDeviceNotificationListener(l);
-        return detail::notificationListenerCount() < before;
+        return DETAIL::notificationListenerCount() < before;
     }
 
     FakeSource source_;
@@ -168,7 +165,7 @@ protected:
 TEST_F(DeviceNotifications, StartingTwiceMakesOneWindowNamedAfterTheApplicationCode)
 {
     ASSERT_TRUE(startDeviceNotifications());
-    const msg::WindowHandle window = detail::notificationWindow();
+    const msg::WindowHandle window = DETAIL::notificationWindow();
     ASSERT_TRUE(window);
     EXPECT_TRUE(deviceNotificationsActive());
     EXPECT_EQ(msg::windowTitle(window), "VT-PQ73-DeviceNotificationWindow");
@@ -178,7 +175,7 @@ TEST_F(DeviceNotifications, StartingTwiceMakesOneWindowNamedAfterTheApplicationC
     EXPECT_FALSE(msg::parentWindow(window)) << "a top-level window";
 
     ASSERT_TRUE(startDeviceNotifications());
-    EXPECT_EQ(detail::notificationWindow(), window);
+    EXPECT_EQ(DETAIL::notificationWindow(), window);
     EXPECT_EQ(source_.subscribes, 1);
 
     stopDeviceNotifications();
@@ -186,7 +183,7 @@ TEST_F(DeviceNotifications, StartingTwiceMakesOneWindowNamedAfterTheApplicationC
     EXPECT_FALSE(msg::isWindow(window));
     EXPECT_EQ(source_.unsubscribes, 1);
     // The class went with it.
-    const std::string name = detail::notificationClassName();
+    const std::string name = DETAIL::notificationClassName();
     ASSERT_NE(msg::registerClass(msg::WindowClass{name, &notificationWindowProc, nullptr}), 0);
     msg::unregisterClass(name);
 }
@@ -202,7 +199,7 @@ TEST_F(DeviceNotifications, TitleShowsControlBytesOfTheCodeAsQuestionMarks)
                           Case{0x00000041, "VT-???A-DeviceNotificationWindow"}}) {
         setApplicationCode(c.code);
         ASSERT_TRUE(startDeviceNotifications());
-        EXPECT_EQ(msg::windowTitle(detail::notificationWindow()), c.title);
+        EXPECT_EQ(msg::windowTitle(DETAIL::notificationWindow()), c.title);
         stopDeviceNotifications();
     }
 }
@@ -210,13 +207,13 @@ TEST_F(DeviceNotifications, TitleShowsControlBytesOfTheCodeAsQuestionMarks)
 TEST_F(DeviceNotifications, ListenersJoinOnlyWhileActiveButLeaveAnyTime)
 {
     addDeviceNotificationListener(&a_);
-    EXPECT_EQ(detail::notificationListenerCount(), 0u);
+    EXPECT_EQ(DETAIL::notificationListenerCount(), 0u);
     ASSERT_TRUE(startDeviceNotifications());
     addDeviceNotificationListener(&a_);
     addDeviceNotificationListener(&b_);
     stopDeviceNotifications();
     addDeviceNotificationListener(&c_);
-    EXPECT_EQ(detail::notificationListenerCount(), 2u);
+    EXPECT_EQ(DETAIL::notificationListenerCount(), 2u);
 
     // a goes away while the notifier is stopped: it must not be called after the next start.
     removeDeviceNotificationListener(&a_);
@@ -237,7 +234,7 @@ TEST_F(DeviceNotifications, ListenerRegisteredTwiceIsCalledTwice)
     EXPECT_EQ(sendChange(dbt::deviceRemoveComplete, &r), 1);
     EXPECT_THAT(a_.log, ::testing::ElementsAre("pre:1", "on:1", "pre:1", "on:1"));
     removeDeviceNotificationListener(&a_);
-    EXPECT_EQ(detail::notificationListenerCount(), 1u) << "the first occurrence only";
+    EXPECT_EQ(DETAIL::notificationListenerCount(), 1u) << "the first occurrence only";
 }
 
 TEST_F(DeviceNotifications, AListenerRemovingItselfMissesItsSecondCallAndSkipsNoOther)
@@ -312,7 +309,7 @@ TEST_F(DeviceNotifications, ChangesFromTheSourceThreadArriveOnTheUiThreadAsInter
 {
     ASSERT_TRUE(startDeviceNotifications());
     addDeviceNotificationListener(&a_);
-    detail::DeviceInterfaceChange change;
+    DeviceInterfaceChange change;
     change.arrived = true;
     for (std::size_t i = 0; i < 16; ++i) {
         change.interfaceClass[i] = static_cast<std::uint8_t>(0xA0 + i);
@@ -346,12 +343,12 @@ TEST_F(DeviceNotifications, ChangesAfterTheStopAreDropped)
 {
     ASSERT_TRUE(startDeviceNotifications());
     addDeviceNotificationListener(&a_);
-    detail::DeviceInterfaceSink late;
+    DeviceInterfaceSink late;
     {
         std::lock_guard<std::mutex> g(source_.m);
         late = source_.sink;  // as a source thread that is still inside its call at the stop
     }
-    detail::DeviceInterfaceChange change;
+    DeviceInterfaceChange change;
     change.arrived = true;
     change.path = u"x";
     source_.fireFromAnotherThread(change);  // queued, not yet delivered
@@ -366,23 +363,23 @@ TEST_F(DeviceNotifications, ChangesAfterTheStopAreDropped)
 TEST_F(DeviceNotifications, AFailedStartUndoesWhatItMade)
 {
     // The window class cannot be registered.
-    const std::string name = detail::notificationClassName();
+    const std::string name = DETAIL::notificationClassName();
     ASSERT_NE(msg::registerClass(msg::WindowClass{name, &notificationWindowProc, nullptr}), 0);
     EXPECT_FALSE(startDeviceNotifications());
     EXPECT_FALSE(deviceNotificationsActive());
-    EXPECT_FALSE(detail::notificationWindow());
+    EXPECT_FALSE(DETAIL::notificationWindow());
     EXPECT_EQ(source_.subscribes, 0);
     ASSERT_TRUE(msg::unregisterClass(name)) << "the class that was there is left alone";
 
     // The subscription is refused: the window and the class go again.
     source_.refuse = true;
     EXPECT_FALSE(startDeviceNotifications());
-    EXPECT_FALSE(detail::notificationWindow());
+    EXPECT_FALSE(DETAIL::notificationWindow());
     EXPECT_EQ(source_.subscribes, 1);
     ASSERT_NE(msg::registerClass(msg::WindowClass{name, &notificationWindowProc, nullptr}), 0);
     msg::unregisterClass(name);
     addDeviceNotificationListener(&a_);
-    EXPECT_EQ(detail::notificationListenerCount(), 0u);
+    EXPECT_EQ(DETAIL::notificationListenerCount(), 0u);
 
     source_.refuse = false;
     EXPECT_TRUE(startDeviceNotifications());
@@ -391,11 +388,11 @@ TEST_F(DeviceNotifications, AFailedStartUndoesWhatItMade)
 TEST_F(DeviceNotifications, MakingTheWindowAgainLeavesTheLiveOneAlone)
 {
     ASSERT_TRUE(startDeviceNotifications());
-    const msg::WindowHandle window = detail::notificationWindow();
+    const msg::WindowHandle window = DETAIL::notificationWindow();
     addDeviceNotificationListener(&a_);
 
     EXPECT_TRUE(createNotificationWindow());
-    EXPECT_EQ(detail::notificationWindow(), window);
+    EXPECT_EQ(DETAIL::notificationWindow(), window);
     EXPECT_TRUE(msg::isWindow(window));
     EXPECT_EQ(source_.subscribes, 1);
     EXPECT_EQ(source_.unsubscribes, 0);
@@ -407,14 +404,14 @@ TEST_F(DeviceNotifications, MakingTheWindowAgainLeavesTheLiveOneAlone)
     stopDeviceNotifications();
     EXPECT_FALSE(msg::isWindow(window));
     ASSERT_TRUE(startDeviceNotifications());
-    EXPECT_TRUE(msg::isWindow(detail::notificationWindow()));
+    EXPECT_TRUE(msg::isWindow(DETAIL::notificationWindow()));
 }
 
 TEST_F(DeviceNotifications, TheStopLeavesTheSourceThatTheStartSubscribedTo)
 {
     ASSERT_TRUE(startDeviceNotifications());
     FakeSource later;
-    detail::setDeviceChangeSource(&later);  // for later starts only
+    setDeviceChangeSource(&later);  // for later starts only
     stopDeviceNotifications();
     EXPECT_EQ(source_.unsubscribes, 1);
     EXPECT_EQ(later.unsubscribes, 0);
@@ -422,102 +419,34 @@ TEST_F(DeviceNotifications, TheStopLeavesTheSourceThatTheStartSubscribedTo)
     EXPECT_EQ(later.subscribes, 1);
     stopDeviceNotifications();
     EXPECT_EQ(later.unsubscribes, 1);
-    detail::setDeviceChangeSource(&source_);
+    setDeviceChangeSource(&source_);
 }
 
-TEST_F(DeviceNotifications, AnUnreachableSourceStillLetsTheNotifierStart)
+TEST_F(DeviceNotifications, AnUnreachableSourceFailsTheStartAndLeavesNothing)
 {
     source_.unreachable = true;
-    ASSERT_TRUE(startDeviceNotifications());
-    EXPECT_TRUE(msg::isWindow(detail::notificationWindow()));
+    EXPECT_FALSE(startDeviceNotifications());
+    EXPECT_FALSE(deviceNotificationsActive());
+    EXPECT_FALSE(DETAIL::notificationWindow());
     addDeviceNotificationListener(&a_);
-    EXPECT_EQ(detail::notificationListenerCount(), 1u);
-    stopDeviceNotifications();
+    EXPECT_EQ(DETAIL::notificationListenerCount(), 0u);
     EXPECT_EQ(source_.unsubscribes, 0);
-    EXPECT_FALSE(detail::notificationWindow());
-}
-
-// The USB platform layer as the source: its arrivals and removals reach the listeners as records
-// whose class GUID and name agree with the path's own text.
-class SystemSource : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        removeDeviceNotificationListener(&listener_);
-        stopDeviceNotifications();
-        pump();
-    }
-    Listener listener_{"usb"};
-};
-
-// The 16 bytes of a GUID written as {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}, as it lies in memory.
-std::vector<unsigned char> guidBytes(const std::string& text)
-{
-    std::string hex;
-    for (char c : text) {
-        if (std::isxdigit(static_cast<unsigned char>(c))) {
-            hex += c;
-        }
-    }
-    EXPECT_EQ(hex.size(), 32u) << text;
-    auto byte = [&](std::size_t i) {
-        return static_cast<unsigned char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
-    };
-    std::vector<unsigned char> out;
-    for (std::size_t i : {3, 2, 1, 0, 5, 4, 7, 6}) {  // the first three fields little-endian
-        out.push_back(byte(i));
-    }
-    for (std::size_t i = 8; i < 16; ++i) {
-        out.push_back(byte(i));
-    }
-    return out;
-}
-
-TEST_F(SystemSource, StartsWhereNoDeviceIsPresentAndStaysQuiet)
-{
+    // The class went with the window: a later start can make both again.
+    source_.unreachable = false;
     ASSERT_TRUE(startDeviceNotifications());
-    addDeviceNotificationListener(&listener_);
+    EXPECT_TRUE(msg::isWindow(DETAIL::notificationWindow()));
+}
+
+TEST(DeviceNotificationsWithoutSource, StartQuietlyUntilTheProgramHandsOneIn)
+{
+    setApplicationCode(makeApplicationCode("PQ73"));
+    ASSERT_TRUE(startDeviceNotifications());
+    Listener listener{"quiet"};
+    addDeviceNotificationListener(&listener);
     pump();
-    EXPECT_TRUE(listener_.log.empty());
-}
-
-TEST_F(SystemSource, SimulatedPlugAndUnplugArriveAsDeviceInterfaceRecords)
-{
-    os::usb::SimulatedBus bus;
-    ASSERT_TRUE(startDeviceNotifications());
-    addDeviceNotificationListener(&listener_);
-    bus.unplug();
-    bus.plug();
-
-    // Waits for the marshalled changes, with a watchdog instead of a hang.
-    const std::uintptr_t watchdog = msg::setTimer({}, 1, 5000, nullptr);
-    msg::Message m;
-    auto seen = [&](const char* what) {
-        return std::find(listener_.log.begin(), listener_.log.end(), what) != listener_.log.end();
-    };
-    while (!(seen("on:1") && seen("on:0")) && msg::getMessage(m)) {
-        if (m.message == msg::wm::timer && m.wParam == watchdog) {
-            break;
-        }
-        msg::dispatchMessage(m);
-    }
-    msg::killTimer({}, watchdog);
-    ASSERT_TRUE(seen("on:1") && seen("on:0")) << ::testing::PrintToString(listener_.log);
-
-    for (const auto& bytes : listener_.records) {
-        ASSERT_GT(bytes.size(), 30u);
-        std::u16string name((bytes.size() - 28) / 2, u'\0');
-        std::memcpy(name.data(), bytes.data() + 28, name.size() * 2);
-        ASSERT_EQ(name.back(), u'\0');
-        name.pop_back();
-        const std::string path(name.begin(), name.end());
-        EXPECT_EQ(path.rfind("\\\\?\\", 0), 0u) << path;
-        EXPECT_NE(path.find("#vid_5e1d&pid_0b7"), std::string::npos) << path;
-        EXPECT_NE(path.find("#sim-1#{"), std::string::npos) << path;
-        EXPECT_EQ(path.back(), '}') << path;
-        const std::vector<unsigned char> guid(bytes.begin() + 12, bytes.begin() + 28);
-        EXPECT_EQ(guid, guidBytes(path.substr(path.rfind('{')))) << path;
-    }
+    EXPECT_TRUE(listener.log.empty());
+    removeDeviceNotificationListener(&listener);
+    stopDeviceNotifications();
 }
 
 }  // namespace

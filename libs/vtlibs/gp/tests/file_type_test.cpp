@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -180,19 +182,43 @@ TEST_F(FileTypes, RegisteringTwiceAddsNothingAndClearRebuilds)
 TEST_F(FileTypes, ReadersAndWritersOfRecordsShareTheMutex)
 {
     FileType* wav = getFileType(fileTypeIndex::wav);
+    const std::vector<std::string> had = wav->extensions;
+    std::size_t othersHad = 0;
+    FileTypeRegistry::forEachType([&](const FileType& t) {
+        othersHad += &t == wav ? 0 : t.extensions.size();
+        return true;
+    });
     std::thread writer([wav] {
         for (int i = 0; i < 200; ++i)
             FileTypeRegistry::addExtension(std::string("w").append(std::to_string(i)), wav);
     });
-    std::size_t seen = 0;
-    for (int i = 0; i < 200; ++i)
+    // Each walk sees whole additions in their order: what the type had, then w0 .. w(k-1) for a k
+    // that never goes back; the other types stay as they were.
+    std::size_t lastCount = 0;
+    std::vector<std::string> broken;
+    for (int i = 0; i < 200; ++i) {
+        std::size_t others = 0;
         FileTypeRegistry::forEachType([&](const FileType& t) {
-            seen += t.extensions.size();
+            if (&t != wav) {
+                others += t.extensions.size();
+                return true;
+            }
+            const std::vector<std::string>& e = t.extensions;
+            bool whole = e.size() >= had.size() && e.size() >= lastCount &&
+                         std::equal(had.begin(), had.end(), e.begin());
+            for (std::size_t j = had.size(); whole && j < e.size(); ++j)
+                whole = e[j] == std::string("w").append(std::to_string(j - had.size()));
+            if (!whole)
+                broken.push_back(::testing::PrintToString(e));
+            lastCount = e.size();
             return true;
         });
+        if (others != othersHad)
+            broken.push_back("the other types changed: " + std::to_string(others));
+    }
     writer.join();
-    EXPECT_EQ(wav->extensions.size(), 201u);
-    EXPECT_GT(seen, 0u);
+    EXPECT_TRUE(broken.empty()) << (broken.empty() ? std::string() : broken.front());
+    EXPECT_EQ(wav->extensions.size(), had.size() + 200);
 }
 
 }  // namespace

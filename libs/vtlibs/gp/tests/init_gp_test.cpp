@@ -5,32 +5,38 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
-#include "common/DeviceChangeSource.h"
 #include "common/DeviceNotificationState.h"
 #include "common/init_gp.h"
+#include "os/core/Debugger.h"
 #include "os/core/Thread.h"
 #include "os/msg/Ole.h"
 #include "os/msg/Window.h"
 #include "vt/gp/Alert.h"
 #include "vt/gp/CompanyName.h"
+#include "vt/gp/DeviceChangeSource.h"
 #include "vt/gp/DeviceNotification.h"
 #include "vt/gp/FileType.h"
 #include "vt/gp/Init.h"
+#include "vt/gp/PerThreadOverlapped.h"
 
 using namespace VT::GP;
 
 namespace {
 
-constexpr std::uint32_t kCode = makeApplicationCode("PQ73");
+constexpr std::uint32_t appCode = makeApplicationCode("PQ73");
 
 // A source of device changes that never fires.
-class QuietSource final : public detail::DeviceChangeSource {
+class QuietSource final : public DeviceChangeSource {
 public:
-    int subscribe(detail::DeviceInterfaceSink) override { return 1; }
+    int subscribe(DeviceInterfaceSink) override { return 1; }
     void unsubscribe(int) override {}
 };
 QuietSource gQuiet;
@@ -77,12 +83,12 @@ protected:
     void SetUp() override
     {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        detail::setDeviceChangeSource(&gQuiet);
+        setDeviceChangeSource(&gQuiet);
     }
     void TearDown() override
     {
         shutdown();
-        detail::setDeviceChangeSource(nullptr);
+        setDeviceChangeSource(nullptr);
     }
 };
 
@@ -99,7 +105,7 @@ TEST_F(Foundation, VersionMismatchesEndTheProcessWithTheirLines)
         EXPECT_EXIT(
             {
                 setAlertHandler(&gEcho);
-                init(kCode, "PQ73", c.api, c.build);
+                init(appCode, "PQ73", c.api, c.build);
             },
             ::testing::ExitedWithCode(1), reported(c.line))
             << std::hex << c.api << " " << c.build;
@@ -118,8 +124,8 @@ TEST_F(Foundation, ASecondStartEndsTheProcess)
     EXPECT_EXIT(
         {
             setAlertHandler(&gEcho);
-            if (init(kCode, "PQ73", apiVersion, buildVersion)) {
-                init(kCode, "PQ73", apiVersion, buildVersion);
+            if (init(appCode, "PQ73", apiVersion, buildVersion)) {
+                init(appCode, "PQ73", apiVersion, buildVersion);
             }
         },
         ::testing::ExitedWithCode(1), reported(62));
@@ -129,14 +135,14 @@ TEST_F(Foundation, StartStartsEveryServiceAndShutdownUndoesThem)
 {
     const int ole = os::msg::oleInitCount();
     const int com = os::msg::comInitCount();
-    ASSERT_TRUE(init(kCode, "PQ73 UPDATER", apiVersion, buildVersion));
+    ASSERT_TRUE(init(appCode, "PQ73 UPDATER", apiVersion, buildVersion));
     EXPECT_TRUE(isInitialised());
-    EXPECT_EQ(applicationCode(), kCode);
+    EXPECT_EQ(applicationCode(), appCode);
     EXPECT_EQ(companyName(), "PQ73 UPDATER");
     EXPECT_TRUE(tlsSlotAllocated());
     EXPECT_TRUE(FileTypeRegistry::isRegistered());
     EXPECT_TRUE(deviceNotificationsActive());
-    EXPECT_EQ(os::msg::windowTitle(detail::notificationWindow()), "VT-PQ73-DeviceNotificationWindow");
+    EXPECT_EQ(os::msg::windowTitle(DETAIL::notificationWindow()), "VT-PQ73-DeviceNotificationWindow");
     EXPECT_EQ(mainThreadId(), os::currentThreadId());
     EXPECT_NE(libraryCriticalSection(), nullptr);
     EXPECT_EQ(isElevated(), ::geteuid() == 0);
@@ -172,11 +178,11 @@ TEST_F(Foundation, ShutdownOfANeverStartedLibraryDoesNothing)
 TEST_F(Foundation, CompanyNameIsKeptWhenNullAndCutAt255Bytes)
 {
     setCompanyName("Earlier");
-    ASSERT_TRUE(init(kCode, nullptr, apiVersion, buildVersion));
+    ASSERT_TRUE(init(appCode, nullptr, apiVersion, buildVersion));
     EXPECT_EQ(companyName(), "Earlier");
     shutdown();
     const std::string longName(300, 'n');
-    ASSERT_TRUE(init(kCode, longName.c_str(), apiVersion, buildVersion));
+    ASSERT_TRUE(init(appCode, longName.c_str(), apiVersion, buildVersion));
     EXPECT_EQ(companyName(), longName.substr(0, 255));
 }
 
@@ -185,10 +191,10 @@ TEST_F(Foundation, AFailedStartLeavesTheLibraryAsIfNeverStarted)
     const int ole = os::msg::oleInitCount();
     allocTlsSlot();  // as the module runner does before start-up
     // The notification window cannot be made: its class name is taken.
-    const std::string name = detail::notificationClassName();
+    const std::string name = DETAIL::notificationClassName();
     ASSERT_NE(os::msg::registerClass(os::msg::WindowClass{name, &notificationWindowProc, nullptr}), 0);
 
-    EXPECT_FALSE(init(kCode, "PQ73", apiVersion, buildVersion));
+    EXPECT_FALSE(init(appCode, "PQ73", apiVersion, buildVersion));
     EXPECT_FALSE(isInitialised());
     EXPECT_FALSE(tlsSlotAllocated());
     EXPECT_FALSE(FileTypeRegistry::isRegistered());
@@ -200,11 +206,51 @@ TEST_F(Foundation, AFailedStartLeavesTheLibraryAsIfNeverStarted)
 
     // Nothing is left half-released: a later start succeeds and stops cleanly.
     ASSERT_TRUE(os::msg::unregisterClass(name));
-    ASSERT_TRUE(init(kCode, "PQ73", apiVersion, buildVersion));
+    ASSERT_TRUE(init(appCode, "PQ73", apiVersion, buildVersion));
     EXPECT_TRUE(deviceNotificationsActive());
     EXPECT_TRUE(tlsSlotAllocated());
     EXPECT_NE(libraryCriticalSection(), nullptr);
     EXPECT_EQ(os::msg::oleInitCount(), ole + 1);
+}
+
+TEST_F(Foundation, ADeviceChangeSourceThatCannotBeReachedFailsTheStart)
+{
+    struct Unreachable final : DeviceChangeSource {
+        int subscribe(DeviceInterfaceSink) override
+        {
+            throw std::runtime_error("no source of device changes");
+        }
+        void unsubscribe(int) override { ADD_FAILURE() << "nothing was subscribed"; }
+    } unreachable;
+    setDeviceChangeSource(&unreachable);
+    EXPECT_FALSE(init(appCode, "PQ73", apiVersion, buildVersion));
+    EXPECT_FALSE(isInitialised());
+    EXPECT_FALSE(deviceNotificationsActive());
+    EXPECT_FALSE(DETAIL::notificationWindow());
+    setDeviceChangeSource(&gQuiet);
+    EXPECT_TRUE(init(appCode, "PQ73", apiVersion, buildVersion));
+}
+
+TEST_F(Foundation, AShutDownUnderALiveOverlappedTableLeavesTheTableWorking)
+{
+    std::string said;
+    os::ScopedDebuggerStandIn debugger(
+        true, [](void* context, std::string_view text) { static_cast<std::string*>(context)->append(text); },
+        &said);
+    ASSERT_TRUE(init(appCode, "PQ73", apiVersion, buildVersion));
+    auto table = std::make_unique<PerThreadOverlapped>(PerThreadOverlapped::eventForSlotB);
+    PerThreadOverlapped::Entry* mine = table->get(os::currentThreadId());
+
+    shutdown();  // its writer lock lives in the internal pool: the program goes on
+    EXPECT_FALSE(isInitialised());
+    EXPECT_NE(said.find("internal pool: released with blocks still in use"), std::string::npos) << said;
+    EXPECT_EQ(table->get(os::currentThreadId()), mine);
+    PerThreadOverlapped::Entry* theirs = nullptr;
+    std::thread other([&] { theirs = table->get(os::currentThreadId()); });  // takes the writer lock
+    other.join();
+    EXPECT_NE(theirs, nullptr);
+    EXPECT_NE(theirs, mine);
+    table.reset();
 }
 
 // Thread-local slots handed out by a stand-in, so that slot 0 can be seen.
@@ -212,20 +258,20 @@ struct FakeTls {
     static inline int nextKey = 0;
     static inline bool exhausted = false;
     static inline int creates = 0;
-    static inline std::vector<pthread_key_t> deleted;
-    static int create(pthread_key_t* key)
+    static inline std::vector<std::uint32_t> deleted;
+    static bool alloc(std::uint32_t& slot)
     {
         ++creates;
         if (exhausted) {
-            return EAGAIN;
+            return false;
         }
-        *key = static_cast<pthread_key_t>(nextKey);
-        return 0;
+        slot = static_cast<std::uint32_t>(nextKey);
+        return true;
     }
-    static int destroy(pthread_key_t key)
+    static bool free(std::uint32_t slot)
     {
-        deleted.push_back(key);
-        return 0;
+        deleted.push_back(slot);
+        return true;
     }
 };
 
@@ -237,14 +283,14 @@ protected:
         FakeTls::exhausted = false;
         FakeTls::creates = 0;
         FakeTls::deleted.clear();
-        detail::setTlsOps(&ops_);
+        DETAIL::setTlsOps(&ops_);
     }
     void TearDown() override
     {
         freeTlsSlot();
-        detail::setTlsOps(nullptr);
+        DETAIL::setTlsOps(nullptr);
     }
-    detail::TlsOps ops_{&FakeTls::create, &FakeTls::destroy};
+    DETAIL::TlsOps ops_{&FakeTls::alloc, &FakeTls::free};
 };
 
 TEST_F(TlsSlot, SlotZeroIsFreedBecauseItWasAllocated)
@@ -255,7 +301,7 @@ TEST_F(TlsSlot, SlotZeroIsFreedBecauseItWasAllocated)
     EXPECT_TRUE(tlsSlotAllocated());
     EXPECT_EQ(tlsSlot(), 0u);
     freeTlsSlot();
-    EXPECT_EQ(FakeTls::deleted, std::vector<pthread_key_t>{0});
+    EXPECT_EQ(FakeTls::deleted, std::vector<std::uint32_t>{0});
     EXPECT_FALSE(tlsSlotAllocated());
     freeTlsSlot();
     EXPECT_EQ(FakeTls::deleted.size(), 1u);
@@ -364,7 +410,7 @@ TEST_F(Foundation, PreferencesComeFromTheProviderWhichShutdownFlushesAndReleases
     EXPECT_FALSE(getPreference("Locale", "en", out, 2));
     EXPECT_EQ(out, "en");
 
-    ASSERT_TRUE(init(kCode, "PQ73", apiVersion, buildVersion));
+    ASSERT_TRUE(init(appCode, "PQ73", apiVersion, buildVersion));
     Provider::flushes = Provider::deletes = 0;
     setPreferencesProvider(new Provider);
     EXPECT_TRUE(getPreference("Locale", "en", out, 2));

@@ -1,6 +1,7 @@
 #include "vt/gp/Log.h"
 
 #include "os/core/Debugger.h"
+#include "os/core/Journal.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,36 @@ TEST_F(LogTest, DebuggerGetsTheTextOnlyWhenAttached)
     }
     ASSERT_EQ(debugger.lines.size(), 1u);
     EXPECT_EQ(debugger.lines[0], "dfu: Unsupported wTransferSize (7)\n");
+}
+
+// A user whose update failed finds its reasons in the journal, with or without a debugger or a
+// stream, each level at its priority and without the line end.
+TEST_F(LogTest, JournalGetsEveryWrittenTextAtTheLevelsPriority)
+{
+    std::vector<std::pair<os::JournalPriority, std::string>> journal;
+    os::ScopedJournalStandIn standIn(
+        [](void* self, os::JournalPriority p, std::string_view text) {
+            static_cast<std::vector<std::pair<os::JournalPriority, std::string>>*>(self)->emplace_back(p,
+                                                                                                       text);
+        },
+        &journal);
+    os::ScopedDebuggerStandIn detached(false, &Captured::sink, &debugger);
+    std::ostringstream stream;
+    logLevel = 0;
+    logMessage(0, "level %d", 0);
+    logMessage(1, "DFUDevice: Unsupported wTransferSize (%d)\n", 4096);
+    setLogStream(0, &stream);
+    logMessage(2, "exclusive open refused");
+    logMessage(3, "severe\n");
+    EXPECT_TRUE(debugger.lines.empty());
+    EXPECT_EQ(stream.str(), "exclusive open refusedsevere\n");
+    const std::vector<std::pair<os::JournalPriority, std::string>> expected{
+        {os::JournalPriority::debug, "level 0"},
+        {os::JournalPriority::info, "DFUDevice: Unsupported wTransferSize (4096)"},
+        {os::JournalPriority::error, "exclusive open refused"},
+        {os::JournalPriority::critical, "severe"},
+    };
+    EXPECT_EQ(journal, expected);
 }
 
 TEST_F(LogTest, EventSourceGetsSeriousLevelsOnlyWithoutAStream)

@@ -32,7 +32,13 @@ public:
         m_parts.resize(parts);
     }
 
-    std::string name(int index) const { return "p" + std::to_string(index) + ".bin"; }
+    std::string name(int index) const
+    {
+        // Appended piece by piece: GCC 12 misreads the concatenation as overlapping copies when optimising.
+        std::string text = "p";
+        text.append(std::to_string(index)).append(".bin");
+        return text;
+    }
 
     bool openPart(std::int32_t index) override
     {
@@ -134,7 +140,7 @@ TEST_F(MultiPartStorageTest, SeeksFromEachOrigin)
         {201, IStorage::originEnd, -1, 0},  // before the first byte: the part stays as it was
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.offset) + " from " + std::to_string(c.origin));
+        SCOPED_TRACE(std::to_string(c.offset).append(" from ").append(std::to_string(c.origin)));
         FolderParts s(folder, IStorage::modeRead, 2);
         s.seek(std::int64_t{0}, IStorage::originBegin);
         s.seek(c.offset, c.origin);

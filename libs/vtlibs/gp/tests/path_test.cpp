@@ -165,10 +165,12 @@ TEST_F(Registered, SettersRebuildAndReparse)
         {"E:", [](Path& p) { p.setFolder("\\docs", false); }, "E:\\docs\\", D, ""},
         {"", [](Path& p) { p.setVolume("E:\\"); }, "E:\\", V, ""},
         {"\\dir\\a.txt", [](Path& p) { p.setVolume("C:"); }, "C:\\dir\\a.txt", F, ""},
-        // The subpath is not part of a rebuilt text.
-        {"D:\\p\\d.pack<k", [](Path& p) { p.setExtension("bin"); }, "D:\\p\\d.bin", F, ""},
-        {"D:\\p\\d.pack<k", [](Path& p) { p.setFolder("\\q", false); }, "D:\\q\\d.pack", F, ""},
-        {"D:\\p\\d.pack<k", [](Path& p) { p.setVolume("E:"); }, "E:\\p\\d.pack", F, ""},
+        // The subpath is not part of a rebuilt text, and the file path still names its item.
+        {"D:\\p\\d.pack<k", [](Path& p) { p.setExtension("bin"); }, "D:\\p\\d.bin", F, "<k"},
+        {"D:\\p\\d.pack<k", [](Path& p) { p.setFolder("\\q", false); }, "D:\\q\\d.pack", F, "<k"},
+        {"D:\\p\\d.pack<k", [](Path& p) { p.setVolume("E:"); }, "E:\\p\\d.pack", F, "<k"},
+        {"D:\\p\\d.pack<k", [](Path& p) { p.setExtension(".pack<j", true); }, "D:\\p\\d.pack", F, "<j"},
+        {"/srv/d.pack<k", [](Path& p) { p.setExtension("zip"); }, "/srv/d.zip", F, "<k"},
         // A new text without a subpath has none, even when the old one had.
         {"a.pack<k", [](Path& p) { p.setPath("b.txt"); }, "b.txt", F, ""},
         {"a.txt", [](Path& p) { p.setPath("c.pack<i"); }, "c.pack", F, "<i"},

@@ -1,5 +1,6 @@
 #include "vt/gp/Region.h"
 
+#include "os/core/Debugger.h"
 #include "vt/gp/BlockPools.h"
 
 #include <gmock/gmock.h>
@@ -10,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace VT::GP {
@@ -436,6 +438,27 @@ TEST_F(RegionTest, RectInRegionAndFindIntersectingAgreeWithThePixels)
     }
     // The one-rectangle form has no nodes to find.
     EXPECT_EQ(build({{0, 0, 10, 10}}).findIntersecting(nullptr, {0, 0, 5, 5}), nullptr);
+}
+
+void collect(void* context, std::string_view text) { static_cast<std::string*>(context)->append(text); }
+
+TEST(RegionNodePool, AShutDownUnderALiveRegionKeepsItsNodes)
+{
+    std::string said;
+    os::ScopedDebuggerStandIn debugger(true, &collect, &said);
+    VT::GP::DA::initNodePool();
+    {
+        Region r;
+        r.addRect({0, 0, 10, 10});
+        r.addRect({20, 5, 30, 15});
+        const Pixels before = pixelsOf(r);
+        VT::GP::DA::shutdownNodePool();  // the program goes on
+        EXPECT_NE(said.find("region node pool: released with blocks still in use"), std::string::npos)
+            << said;
+        EXPECT_TRUE(wellFormed(r));
+        EXPECT_EQ(pixelsOf(r), before);
+    }  // its nodes go back into the chunk that was kept for them, and the chunk with the last one
+    EXPECT_EQ(VT::GP::DA::nodePool().blocksInUse(), 0u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "vt/gp/RegularAllocator.h"
 
 #include "os/core/Clock.h"
-#include "vt/gp/Assertion.h"
+#include "os/core/Debugger.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,17 +12,20 @@
 #include <new>
 #include <random>
 #include <set>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace {
 using ::testing::ElementsAre;
 using VT::GP::DETAIL::RegularAllocatorBase;
+using VT::GP::DETAIL::TURegularAllocator;
 
 // A pool whose chunk memory is counted and can be made to run out.
-class CountingPool final : public RegularAllocatorBase {
+class CountingPool final : public TURegularAllocator {
 public:
-    using RegularAllocatorBase::RegularAllocatorBase;
+    using TURegularAllocator::TURegularAllocator;
     ~CountingPool() override { releaseAllChunks(); }
 
     int made = 0;
@@ -45,7 +48,7 @@ protected:
     }
 };
 
-std::vector<void*> take(RegularAllocatorBase& pool, int n)
+std::vector<void*> take(TURegularAllocator& pool, int n)
 {
     std::vector<void*> blocks;
     for (int i = 0; i < n; ++i) {
@@ -231,46 +234,42 @@ TEST(RegularAllocator, ReleaseGivesEverythingBackAndAFreshStartBeginsAgain)
     EXPECT_EQ(pool.nextChunkCount(), 80u);
 }
 
-TEST(RegularAllocatorDeathTest, ReleasingWhileBlocksAreInUseIsAProgrammingError)
+void collect(void* context, std::string_view text) { static_cast<std::string*>(context)->append(text); }
+
+TEST(RegularAllocator, ReleasingWhileBlocksAreInUseKeepsTheirChunksAndSaysSo)
 {
-    EXPECT_EXIT(
-        {
-            CountingPool pool(28, 40, 640);
-            void* block = pool.allocate();
-            static_cast<void>(block);
-            pool.releaseAllChunks();
-        },
-        ::testing::ExitedWithCode(1), "blocks still in use");
-}
+    std::string said;
+    os::ScopedDebuggerStandIn debugger(true, &collect, &said);
+    CountingPool pool(28, 4, 8, 0, "test pool");
+    auto first = take(pool, 4);
+    void* kept = pool.allocate();  // the only block of the second chunk
+    for (void* b : first) {
+        pool.free(b);
+    }
 
-// Keeps a chunk abandoned on purpose reachable for the leak checker.
-void* volatile gSurvivor = nullptr;
-
-TEST(RegularAllocator, AReportedReleaseNeverFreesMemoryStillInUse)
-{
-    CountingPool pool(28, 4, 8);
-    void* kept = pool.allocate();
-    void* returned = pool.allocate();
-    pool.free(returned);
-
-    VT::GP::Assertion::setThrowOnAssertion(true);
-    EXPECT_THROW(pool.releaseAllChunks(), VT::GP::Assertion::exception);
-    VT::GP::Assertion::setThrowOnAssertion(false);
-    gSurvivor = kept;
-
-    EXPECT_EQ(pool.freed, 0);
+    pool.releaseAllChunks();  // returns: the program goes on
+    EXPECT_EQ(said, "GP.RegularAllocator.releaseAllChunks: test pool: released with blocks still in use (1); "
+                    "the chunks that hold them are kept\n");
+    EXPECT_EQ(pool.freed, 1) << "only the chunk without blocks in use is given back";
     EXPECT_FALSE(pool.isStarted());
+    EXPECT_EQ(pool.totalBytes(), 0u);
+    EXPECT_TRUE(pool.chunkBlockCounts().empty());
     std::memset(kept, 0x5A, pool.blockSize());  // still the caller's memory
-    pool.free(kept);                            // late free of an abandoned block is harmless
 
     pool.start();
     EXPECT_THAT(pool.chunkBlockCounts(), ElementsAre(4u));
-    EXPECT_EQ(pool.blocksInUse(), 0u);
     auto fresh = take(pool, 4);
     EXPECT_EQ(std::count(fresh.begin(), fresh.end(), kept), 0);
     for (void* b : fresh) {
         pool.free(b);
     }
+    pool.free(kept);  // the last block of the kept chunk takes it with it
+    EXPECT_EQ(pool.freed, 2);
+    EXPECT_EQ(pool.blocksInUse(), 0u);
+
+    said.clear();
+    pool.releaseAllChunks();
+    EXPECT_TRUE(said.empty()) << "a release with nothing in use says nothing";
 }
 
 TEST(RegularAllocator, ThreadsShareAPoolWithoutLosingOrSharingBlocks)

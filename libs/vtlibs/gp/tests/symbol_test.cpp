@@ -74,13 +74,19 @@ TEST(Symbol, LengthFormReadsExactlyItsBytes)
     EXPECT_EQ(symbol("marginal", 6), symbol(std::string("margin")));
     EXPECT_EQ(symbol("marginal", 6).hash(), symbol(std::string("margin")).hash());
 
-    // A zero byte inside the length is part of the text, not its end.
+    // A text ends at its first zero byte: what follows takes no part in the hash, the comparison or
+    // the text kept, whichever form comes first.
     const symbol embedded("abc\0def", 7);
-    EXPECT_EQ(embedded.str().size(), 7u);
-    EXPECT_FALSE(embedded == symbol(std::string("abc")));
-    EXPECT_FALSE(embedded.equals("abc"));
-    EXPECT_EQ(embedded, symbol(std::string("abc\0def", 7)));
-    EXPECT_NE(embedded.hash(), symbol(std::string("abc")).hash());
+    EXPECT_EQ(embedded, symbol(std::string("abc")));
+    EXPECT_TRUE(embedded.equals("abc"));
+    EXPECT_EQ(embedded.str(), "abc");
+    EXPECT_EQ(embedded.hash(), symbol(std::string("abc")).hash());
+    EXPECT_EQ(embedded, symbol(std::string("abc\0xyz", 7)));
+
+    const symbol firstWithTail("fresh-name\0tail", 15);
+    EXPECT_EQ(firstWithTail.str(), "fresh-name");
+    EXPECT_EQ(symbol(std::string("fresh-name")).str(), "fresh-name");
+    EXPECT_EQ(symbol(std::string("fresh-name")), firstWithTail);
 }
 
 struct HashCase {
@@ -100,9 +106,10 @@ TEST_P(SymbolHash, BytesAreSignedAndWrap)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SymbolHash,
                          ::testing::Values(HashCase{"", 0, 0}, HashCase{"a", 1, 97},
-                                           HashCase{"ab", 2, 98 + 97u * 65599u},    // 6363201
-                                           HashCase{"\xff", 1, 0xFFFFFFFFu},        // -1
-                                           HashCase{"\xff\x01", 2, 1u - 65599u}));  // wraps
+                                           HashCase{"ab", 2, 98 + 97u * 65599u},  // 6363201
+                                           HashCase{"\xff", 1, 0xFFFFFFFFu},      // -1
+                                           HashCase{"\xff\x01", 2, 1u - 65599u},  // wraps
+                                           HashCase{"a\0b", 3, 97}));             // up to the NUL
 
 TEST(Symbol, ManyTextsInSharedBucketsStayDistinct)
 {

@@ -1,6 +1,7 @@
 #include "vt/gp/Trace.h"
 
 #include "os/core/Debugger.h"
+#include "os/core/Journal.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,33 @@ TEST_F(TraceTest, ConsoleTakesThePlaceOfTheDebugger)
     setTraceConsole(nullptr);
     EXPECT_EQ(std::string(buf, n), "GP.Fonts: caf\xC3\xA9\n");
     EXPECT_TRUE(out.empty());
+}
+
+// The journal gets every line written, whichever other output takes it, and no line filtered out.
+TEST_F(TraceTest, JournalGetsEveryWrittenLineAtDebugPriority)
+{
+    std::vector<std::pair<os::JournalPriority, std::string>> journal;
+    os::ScopedJournalStandIn standIn(
+        [](void* self, os::JournalPriority p, std::string_view text) {
+            static_cast<std::vector<std::pair<os::JournalPriority, std::string>>*>(self)->emplace_back(p,
+                                                                                                       text);
+        },
+        &journal);
+    os::ScopedDebuggerStandIn detached(false, &collect, &out);
+    trace("+USB", std::string("stall at dnload 5"));
+    trace("GP.Hidden", std::string("filtered out"));
+    std::FILE* console = std::tmpfile();
+    ASSERT_NE(console, nullptr);
+    setTraceConsole(console);
+    trace("", std::string("with a console"));
+    setTraceConsole(nullptr);
+    std::fclose(console);
+    EXPECT_TRUE(out.empty());
+    const std::vector<std::pair<os::JournalPriority, std::string>> expected{
+        {os::JournalPriority::debug, "USB: stall at dnload 5"},
+        {os::JournalPriority::debug, "with a console"},
+    };
+    EXPECT_EQ(journal, expected);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "vt/gp/VolumeInfo.h"
 
-#include "common/DeviceChangeSource.h"
 #include "common/DeviceNotificationState.h"
 #include "os/msg/DeviceChange.h"
 #include "os/msg/Window.h"
+#include "vt/gp/DeviceChangeSource.h"
 #include "vt/gp/DeviceNotification.h"
 #include "vt/gp/Path.h"
 #include "vt/gp/Trace.h"
@@ -223,9 +223,9 @@ TEST_F(Volumes, LookupsRunWhileTheTableChanges)
 }
 
 // A device-interface source with nothing to report.
-class QuietDevices final : public detail::DeviceChangeSource {
+class QuietDevices final : public DeviceChangeSource {
 public:
-    int subscribe(detail::DeviceInterfaceSink) override { return 1; }
+    int subscribe(DeviceInterfaceSink) override { return 1; }
     void unsubscribe(int) override {}
 };
 
@@ -234,7 +234,7 @@ void broadcastVolume(bool removed, std::uint32_t unitMask)
     os::msg::DeviceBroadcastVolume v{};
     v.header = {sizeof v, os::msg::dbt::devTypVolume, 0};
     v.unitMask = unitMask;
-    os::msg::sendMessage(detail::notificationWindow(), os::msg::wm::deviceChange,
+    os::msg::sendMessage(DETAIL::notificationWindow(), os::msg::wm::deviceChange,
                          removed ? os::msg::dbt::deviceRemoveComplete : os::msg::dbt::deviceArrival,
                          reinterpret_cast<os::msg::LParam>(&v));
 }
@@ -242,14 +242,14 @@ void broadcastVolume(bool removed, std::uint32_t unitMask)
 TEST_F(Volumes, FollowsTheVolumeBroadcastsOfTheNotificationWindow)
 {
     QuietDevices devices;
-    detail::setDeviceChangeSource(&devices);
+    setDeviceChangeSource(&devices);
     ASSERT_TRUE(startDeviceNotifications());
-    const std::size_t listenersBefore = detail::notificationListenerCount();
+    const std::size_t listenersBefore = DETAIL::notificationListenerCount();
 
     drives.drives = {{'D', {DriveSource::typeCdrom, DriveSource::Medium::absent}},
                      {'E', {DriveSource::typeFixed}}};
     VolumeInfo::init();
-    EXPECT_EQ(detail::notificationListenerCount(), listenersBefore + 1);
+    EXPECT_EQ(DETAIL::notificationListenerCount(), listenersBefore + 1);
     EXPECT_EQ(table(), (Entries{{"E:", volumeKind::fixed}}));
 
     drives.set('D', {DriveSource::typeCdrom, DriveSource::Medium::present});
@@ -259,9 +259,9 @@ TEST_F(Volumes, FollowsTheVolumeBroadcastsOfTheNotificationWindow)
     EXPECT_TRUE(table().empty());
 
     VolumeInfo::shutdown();
-    EXPECT_EQ(detail::notificationListenerCount(), listenersBefore);
+    EXPECT_EQ(DETAIL::notificationListenerCount(), listenersBefore);
     stopDeviceNotifications();
-    detail::setDeviceChangeSource(nullptr);
+    setDeviceChangeSource(nullptr);
 }
 
 TEST(SystemDrives, LinuxListsNoDriveLetters)

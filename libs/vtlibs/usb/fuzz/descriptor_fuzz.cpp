@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "os/usb/Descriptors.h"
 #include "vt/usb/DescriptorParsing.h"
 #include "vt/usb/DevicePath.h"
 
@@ -24,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
 
-    VT::VHL2::DeviceDescriptorFields fields;
-    if (VT::VHL2::parseDeviceDescriptor(bytes, reply.size(), fields) != (reply.size() >= 18))
+    // The device descriptor as the USB layer reads the driver's reply.
+    const auto fields = os::usb::deviceDescriptorFields(reply);
+    if (fields.has_value() != (reply.size() >= 18))
         std::abort();
 
     std::vector<char16_t> units(reply.size() / 2);

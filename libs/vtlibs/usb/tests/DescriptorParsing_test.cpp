@@ -85,25 +85,6 @@ TEST(DescriptorParsing, TinyBLengthWithNoZeroAnywhereStaysInsideTheReply)
     EXPECT_EQ(text, std::string(126, 'Z'));
 }
 
-TEST(DescriptorParsing, DeviceDescriptorNeedsEighteenBytes)
-{
-    const std::vector<std::uint8_t> d = {18,   1,    0x00, 0x02, 0,    0, 0, 64, 0x1D,
-                                         0x5E, 0x70, 0x0B, 0x59, 0x00, 1, 2, 3,  1};
-    DeviceDescriptorFields f;
-    ASSERT_TRUE(parseDeviceDescriptor(d.data(), d.size(), f));
-    EXPECT_EQ(f.idVendor, 0x5E1D);
-    EXPECT_EQ(f.idProduct, 0x0B70);
-    EXPECT_EQ(f.bcdDevice, 0x0059);
-    EXPECT_EQ(f.iManufacturer, 1);
-    EXPECT_EQ(f.iProduct, 2);
-    EXPECT_EQ(f.iSerialNumber, 3);
-
-    DeviceDescriptorFields untouched;
-    EXPECT_FALSE(parseDeviceDescriptor(d.data(), 17, untouched));
-    EXPECT_EQ(untouched.idVendor, 0);
-    EXPECT_FALSE(parseDeviceDescriptor(nullptr, 18, untouched));
-}
-
 TEST(DescriptorParsing, HidTextEndsAtItsBufferWhenNoZeroUnitIsThere)
 {
     std::vector<char16_t> full(512, u'x');

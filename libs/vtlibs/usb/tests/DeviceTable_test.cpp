@@ -121,11 +121,11 @@ TEST(DeviceTable, WalkTestsTheVendorOfTheFirstInterfaceOnlyAndGoesOnPastRowsWith
         {{"hid only"}, {&hidOnly}, 0x0C10},
         {{"same id, dfu"}, {&laterDfu}, 0x0C10},
     };
-    EXPECT_EQ(detail::findInRows(rows, true, 0x5E1D, 0x0C00, kindVendorDriver), nullptr);
-    EXPECT_EQ(detail::findInRows(rows, true, 0x1111, 0x0C00, kindVendorDriver), &ownLater);
-    EXPECT_EQ(detail::findInRows(rows, false, 0, 0x0C00, kindVendorDriver), &ownLater);
-    EXPECT_EQ(detail::findInRows(rows, true, 0x5E1D, 0x0C10, kindVendorDriver), &laterDfu);
-    EXPECT_EQ(detail::findInRows(rows, true, 0x5E1D, 0x0C10, kindUsbDevice), &hidOnly);
+    EXPECT_EQ(DETAIL::findInRows(rows, true, 0x5E1D, 0x0C00, kindVendorDriver), nullptr);
+    EXPECT_EQ(DETAIL::findInRows(rows, true, 0x1111, 0x0C00, kindVendorDriver), &ownLater);
+    EXPECT_EQ(DETAIL::findInRows(rows, false, 0, 0x0C00, kindVendorDriver), &ownLater);
+    EXPECT_EQ(DETAIL::findInRows(rows, true, 0x5E1D, 0x0C10, kindVendorDriver), &laterDfu);
+    EXPECT_EQ(DETAIL::findInRows(rows, true, 0x5E1D, 0x0C10, kindUsbDevice), &hidOnly);
 }
 
 TEST(DeviceTable, PlaceholderWordsAndCopiesCompareByText)

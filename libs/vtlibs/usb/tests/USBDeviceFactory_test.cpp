@@ -5,11 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "linux/USBDeviceFactoryOSImpl.h"
 #include "os/msg/Loop.h"
+#include "osimpl/USBDeviceFactoryOSImpl.h"
 #include "support/SimulatedDevice.h"
 #include "vt/gp/DeviceNotification.h"
 #include "vt/usb/DeviceTable.h"
+#include "vt/usb/USBDeviceChangeSource.h"
 
 namespace VT::VHL2 {
 namespace {
@@ -162,11 +163,11 @@ TEST(USBDeviceFactory, UnresolvableClassFailsTheScan)
 
 TEST(USBDeviceFactory, ProductFamilyRule)
 {
-    EXPECT_TRUE(detail::productAccepted(0x0A40, 0x0A40));
-    EXPECT_TRUE(detail::productAccepted(0x0A40, 0x0A41));
-    EXPECT_FALSE(detail::productAccepted(0x0A40, 0x0A42));
-    EXPECT_FALSE(detail::productAccepted(0x0A41, 0x0A40));
-    EXPECT_FALSE(detail::productAccepted(0x0B70, 0x0B72));
+    EXPECT_TRUE(DETAIL::productAccepted(0x0A40, 0x0A40));
+    EXPECT_TRUE(DETAIL::productAccepted(0x0A40, 0x0A41));
+    EXPECT_FALSE(DETAIL::productAccepted(0x0A40, 0x0A42));
+    EXPECT_FALSE(DETAIL::productAccepted(0x0A41, 0x0A40));
+    EXPECT_FALSE(DETAIL::productAccepted(0x0B70, 0x0B72));
 }
 
 // A change record as the notifier delivers it: the class at offset 12, the name from offset 28.
@@ -246,6 +247,7 @@ template <typename Done> bool pumpUntil(SimulatedDevice& sim, Done done)
 TEST(USBDeviceFactory, ListeningFollowsUnplugAndPlugUntilStopOrDestruction)
 {
     SimulatedDevice sim;
+    VT::GP::setDeviceChangeSource(&usbDeviceChangeSource());
     ASSERT_TRUE(VT::GP::startDeviceNotifications());
     {
         USBDeviceFactory factory;
@@ -278,6 +280,7 @@ TEST(USBDeviceFactory, ListeningFollowsUnplugAndPlugUntilStopOrDestruction)
     sim.bus.unplug();
     pumpUntil(sim, [] { return false; });
     VT::GP::stopDeviceNotifications();
+    VT::GP::setDeviceChangeSource(nullptr);
 }
 
 }  // namespace

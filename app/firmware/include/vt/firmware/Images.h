@@ -6,11 +6,11 @@
 
 namespace VT::Firmware {
 
-inline constexpr std::size_t kMainImageSize = 172288;      // sent by DFU download
-inline constexpr std::size_t kSecondaryImageSize = 16384;  // written twice by vendor requests
+inline constexpr std::size_t mainImageSize = 172288;      // sent by DFU download
+inline constexpr std::size_t secondaryImageSize = 16384;  // written twice by vendor requests
 
-std::span<const std::uint8_t, kMainImageSize> mainImage();
-std::span<const std::uint8_t, kSecondaryImageSize> secondaryImage();
+std::span<const std::uint8_t, mainImageSize> mainImage();
+std::span<const std::uint8_t, secondaryImageSize> secondaryImage();
 
 // True when the build made stand-in images instead of taking the real firmware: such images must
 // never reach real hardware.

@@ -479,15 +479,33 @@ void postQuitMessage(int exitCode)
     queue->markLocked();
 }
 
-bool getMessage(Message& out)
+int getMessage(Message& out)
 {
     auto queue = currentQueue();
     for (;;) {
+        {
+            std::lock_guard<std::mutex> g(queue->m);
+            if (queue->failure != 0) {
+                setLastError(queue->failure);
+                return -1;
+            }
+        }
         if (queue->retrieve(out, true)) {
-            return out.message != wm::quit;
+            return out.message != wm::quit ? 1 : 0;
         }
         queue->wait();
     }
+}
+
+void failMessageQueue(std::uint32_t error)
+{
+    auto queue = currentQueue();
+    {
+        std::lock_guard<std::mutex> g(queue->m);
+        queue->failure = error != 0 ? error : os::error::genFailure;
+        queue->markLocked();
+    }
+    queue->notify();
 }
 
 bool peekMessage(Message& out, bool remove) { return currentQueue()->retrieve(out, remove); }

@@ -31,7 +31,7 @@ struct WindowRecord {
     std::uint32_t exStyle = 0;
     WindowHandle parent;
     std::uintptr_t menu = 0;
-    void* instance = nullptr;
+    const void* instance = nullptr;  // the module (os::res::ModuleHandle) it belongs to
     std::atomic<std::intptr_t> userData{0};
 
     // Owning thread only.
@@ -97,6 +97,7 @@ struct ThreadQueue {
     std::deque<std::shared_ptr<SentCall>> sent;
     bool quitPending = false;
     int quitCode = 0;
+    std::uint32_t failure = 0;  // the reason the queue failed; 0 while it works
     // Virtual-clock waits: the watcher thread's view of the descriptors.
     bool descriptorsReady = false;
     bool watchArmed = true;
@@ -145,6 +146,8 @@ std::shared_ptr<WindowRecord> findWindow(WindowHandle window);
 // Calls the record's procedure (default procedure when it has none). Owning thread.
 LResult callProc(const std::shared_ptr<WindowRecord>& record, std::uint32_t message, WParam wParam,
                  LParam lParam);
+// Forgets the window's menu bar and destroys its system menu (Menu.cpp).
+void releaseWindowMenus(WindowHandle window);
 // Removes the window from the table and from its queue, with its timers and queued messages.
 void releaseWindow(const std::shared_ptr<WindowRecord>& record);
 

@@ -7,16 +7,15 @@
 #include "QueueState.h"
 #include "os/core/Error.h"
 #include "os/core/Thread.h"
+#include "os/msg/Display.h"
 
 namespace os::msg {
 namespace detail {
 namespace {
 
 struct ClassEntry {
-    std::string name;
+    WindowClass registration;
     std::uint16_t atom = 0;
-    WindowProc proc = nullptr;
-    void* instance = nullptr;
 };
 
 struct Table {
@@ -74,7 +73,7 @@ bool unregisterClassEntry(std::string_view name, std::uint16_t atom)
         }
     }
     const std::uint16_t gone = c->atom;
-    t.byName.erase(lowerName(c->name));
+    t.byName.erase(lowerName(c->registration.name));
     t.classes.erase(gone);
     return true;
 }
@@ -117,6 +116,9 @@ LResult callProc(const std::shared_ptr<WindowRecord>& record, std::uint32_t mess
 
 void releaseWindow(const std::shared_ptr<WindowRecord>& record)
 {
+    // The surface goes first, so no input for the window is queued after its messages are dropped.
+    display().destroySurface(record->handle);
+    releaseWindowMenus(record->handle);
     {
         Table& t = table();
         std::lock_guard<std::mutex> g(t.m);
@@ -161,10 +163,22 @@ std::uint16_t registerClass(const WindowClass& windowClass)
         atom = atom == 0xFFFF ? 0xC000 : static_cast<std::uint16_t>(atom + 1);
     }
     t.nextAtom = atom == 0xFFFF ? 0xC000 : static_cast<std::uint16_t>(atom + 1);
-    t.classes.emplace(atom,
-                      detail::ClassEntry{windowClass.name, atom, windowClass.proc, windowClass.instance});
+    t.classes.emplace(atom, detail::ClassEntry{windowClass, atom});
     t.byName.emplace(detail::lowerName(windowClass.name), atom);
     return atom;
+}
+
+bool classInfo(std::string_view name, WindowClass& out)
+{
+    auto& t = detail::table();
+    std::lock_guard<std::mutex> g(t.m);
+    const detail::ClassEntry* c = name.empty() ? nullptr : detail::findClass(t, name, 0);
+    if (!c) {
+        setLastError(error::classDoesNotExist);
+        return false;
+    }
+    out = c->registration;
+    return true;
 }
 
 bool unregisterClass(std::string_view name)
@@ -206,8 +220,8 @@ WindowHandle createWindow(const CreateWindowArgs& args)
         record->owner = queue;
         record->ownerThread = queue->threadId;
         record->classAtom = c->atom;
-        record->className = c->name;
-        record->proc = c->proc;
+        record->className = c->registration.name;
+        record->proc = c->registration.proc;
         record->style = args.style;
         record->exStyle = args.exStyle;
         record->parent = args.parent;
@@ -332,8 +346,17 @@ LResult sendMessage(WindowHandle window, std::uint32_t message, WParam wParam, L
     }
 }
 
+namespace {
+thread_local std::uint32_t tDispatchedKeyState = 0;
+}
+
+std::uint32_t dispatchedKeyState() { return tDispatchedKeyState; }
+
 LResult dispatchMessage(const Message& message)
 {
+    if (message.keyState & ks::valid) {
+        tDispatchedKeyState = message.keyState;
+    }
     if (message.message == wm::timer && message.lParam != 0) {
         // Only a live timer of this thread names the procedure: a posted look-alike calls nothing.
         const auto proc = reinterpret_cast<TimerProc>(message.lParam);

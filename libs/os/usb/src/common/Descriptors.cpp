@@ -1,25 +1,26 @@
-#include "common/Descriptors.h"
+#include "os/usb/Descriptors.h"
+
+#include "os/core/LittleEndian.h"
 
 namespace os::usb {
 namespace {
-std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at)
-{
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
+std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at) { return readLe16(&b[at]); }
 
-constexpr std::uint8_t kTypeDevice = 1;
-constexpr std::uint8_t kTypeConfig = 2;
-constexpr std::uint8_t kTypeInterface = 4;
-constexpr std::uint8_t kTypeEndpoint = 5;
-constexpr std::uint8_t kTypeDfuFunctional = 0x21;
+constexpr std::uint8_t typeDevice = 1;
+constexpr std::uint8_t typeConfig = 2;
+constexpr std::uint8_t typeInterface = 4;
+constexpr std::uint8_t typeEndpoint = 5;
+constexpr std::uint8_t typeDfuFunctional = 0x21;
 }  // namespace
 
-std::optional<DeviceDescriptor> parseDeviceDescriptor(std::span<const std::uint8_t> b)
+std::optional<DeviceDescriptor> deviceDescriptorFields(std::span<const std::uint8_t> b)
 {
-    if (b.size() < 18 || b[0] < 18 || b[1] != kTypeDevice) {
+    if (b.size() < deviceDescriptorSize) {
         return std::nullopt;
     }
     DeviceDescriptor d;
+    d.bLength = b[0];
+    d.bDescriptorType = b[1];
     d.bcdUSB = le16(b, 2);
     d.bDeviceClass = b[4];
     d.bMaxPacketSize0 = b[7];
@@ -30,6 +31,15 @@ std::optional<DeviceDescriptor> parseDeviceDescriptor(std::span<const std::uint8
     d.iProduct = b[15];
     d.iSerialNumber = b[16];
     d.bNumConfigurations = b[17];
+    return d;
+}
+
+std::optional<DeviceDescriptor> parseDeviceDescriptor(std::span<const std::uint8_t> b)
+{
+    auto d = deviceDescriptorFields(b);
+    if (!d || d->bLength < deviceDescriptorSize || d->bDescriptorType != typeDevice) {
+        return std::nullopt;
+    }
     return d;
 }
 
@@ -55,7 +65,7 @@ const InterfaceInfo* ConfigDescriptor::findDfu() const
 
 std::optional<ConfigDescriptor> parseConfigDescriptor(std::span<const std::uint8_t> b)
 {
-    if (b.size() < 9 || b[0] < 9 || b[1] != kTypeConfig) {
+    if (b.size() < 9 || b[0] < 9 || b[1] != typeConfig) {
         return std::nullopt;
     }
     const std::size_t total = le16(b, 2);
@@ -76,7 +86,7 @@ std::optional<ConfigDescriptor> parseConfigDescriptor(std::span<const std::uint8
             return std::nullopt;
         }
         const auto d = b.subspan(at, len);
-        if (type == kTypeInterface && len >= 9) {
+        if (type == typeInterface && len >= 9) {
             InterfaceInfo i;
             i.number = d[2];
             i.alternate = d[3];
@@ -84,9 +94,9 @@ std::optional<ConfigDescriptor> parseConfigDescriptor(std::span<const std::uint8
             i.subClass = d[6];
             i.protocol = d[7];
             c.interfaces.push_back(std::move(i));
-        } else if (type == kTypeEndpoint && len >= 7 && !c.interfaces.empty()) {
+        } else if (type == typeEndpoint && len >= 7 && !c.interfaces.empty()) {
             c.interfaces.back().endpoints.push_back({d[2], d[3]});
-        } else if (type == kTypeDfuFunctional && len >= 7 && !c.interfaces.empty() &&
+        } else if (type == typeDfuFunctional && len >= 7 && !c.interfaces.empty() &&
                    c.interfaces.back().isDfu() && !c.interfaces.back().dfu) {
             // Type 0x21 is also the HID descriptor: it counts only after a DFU interface.
             DfuFunctional f;
@@ -116,7 +126,7 @@ std::optional<RawDescriptors> splitSysfsDescriptors(std::span<const std::uint8_t
     std::optional<std::span<const std::uint8_t>> first;
     while (blob.size() - at >= 9) {
         const auto rest = blob.subspan(at);
-        if (rest[1] != kTypeConfig || rest[0] < 9) {
+        if (rest[1] != typeConfig || rest[0] < 9) {
             break;
         }
         const std::size_t total = le16(rest, 2);

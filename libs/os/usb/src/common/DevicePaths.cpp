@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "common/Descriptors.h"
+#include "os/usb/Descriptors.h"
 
 namespace os::usb {
 namespace {
-constexpr std::uint16_t kMakerVendorId = 0x5E1D;
+constexpr std::uint16_t makerVendorId = 0x5E1D;
 
 std::u16string widen(const std::string& s) { return {s.begin(), s.end()}; }
 
@@ -58,7 +58,7 @@ std::vector<InterfacePath> interfacePaths(const UsbDeviceInfo& device)
     if (!config) {
         return out;
     }
-    const bool maker = d->idVendor == kMakerVendorId;
+    const bool maker = d->idVendor == makerVendorId;
     for (const auto& i : config->interfaces) {
         if (i.alternate != 0) {
             continue;

@@ -10,17 +10,18 @@
 #include <cstring>
 #include <mutex>
 
-#include "common/Descriptors.h"
 #include "common/DevicePaths.h"
 #include "common/RequestMapping.h"
 #include "os/core/Error.h"
 #include "os/core/Event.h"
+#include "os/core/LittleEndian.h"
 #include "os/core/Thread.h"
+#include "os/usb/Descriptors.h"
 #include "os/usb/UsbHost.h"
 
 namespace os::usb {
 namespace {
-constexpr std::uint32_t kHidQueryTimeoutMs = 500;
+constexpr std::uint32_t hidQueryTimeoutMs = 500;
 
 struct Request;
 
@@ -161,7 +162,7 @@ void onStep(const std::shared_ptr<Request>& r, const TransferBuffer& buffer, Usb
     }
     if (plan.stringLanguageFallback && step == 2) {
         if (status == UsbStatus::success && n >= 4 && buffer->size() >= 4) {
-            const std::uint16_t language = static_cast<std::uint16_t>((*buffer)[2] | ((*buffer)[3] << 8));
+            const std::uint16_t language = readLe16(buffer->data() + 2);
             if (language != plan.setup.wIndex) {
                 ControlSetup again = plan.setup;
                 again.wIndex = language;
@@ -197,21 +198,36 @@ void start(const std::shared_ptr<Request>& r)
 
 // Takes requests back from their callers: status operationAborted, record and event set. The host
 // is asked to stop each one after the lock is released. `only` picks the request of one record.
-void cancelWhere(FileState& f, bool allThreads, const Overlapped* only = nullptr)
+// Unless `force`, a transfer the host says no cancel can end stays pending, as a lost request does
+// with a real driver; closing the file takes back everything.
+void cancelWhere(FileState& f, bool allThreads, const Overlapped* only = nullptr, bool force = true)
 {
     const std::uint32_t me = currentThreadId();
-    std::vector<std::pair<std::shared_ptr<UsbDeviceHandle>, std::uint64_t>> stop;
+    std::vector<std::pair<std::shared_ptr<Request>, std::uint64_t>> chosen;
     {
         std::lock_guard<std::mutex> g(gDriverMutex);
-        const auto pending = f.pending;
-        for (const auto& r : pending) {
+        for (const auto& r : f.pending) {
             if ((!allThreads && r->thread != me) || (only != nullptr && r->overlapped != only)) {
                 continue;
             }
+            chosen.emplace_back(r, r->transfer);
+        }
+    }
+    std::vector<std::pair<std::shared_ptr<UsbDeviceHandle>, std::uint64_t>> stop;
+    std::vector<std::shared_ptr<Request>> takeBack;
+    for (const auto& [r, transfer] : chosen) {
+        if (transfer != 0) {
+            stop.emplace_back(r->handle, transfer);
+        }
+        // Asked outside the driver lock: the host takes its own.
+        if (force || transfer == 0 || r->handle->cancellable(transfer)) {
+            takeBack.push_back(r);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> g(gDriverMutex);
+        for (const auto& r : takeBack) {
             r->cancelled = true;
-            if (r->transfer != 0) {
-                stop.emplace_back(r->handle, r->transfer);
-            }
             finishLocked(*r, error::operationAborted, nullptr, 0);
         }
     }
@@ -392,7 +408,7 @@ bool cancelIo(DeviceFile* file)
         setLastError(error::invalidHandle);
         return false;
     }
-    cancelWhere(*file->state, false);
+    cancelWhere(*file->state, false, nullptr, false);
     setLastError(error::success);
     return true;
 }
@@ -444,7 +460,7 @@ bool hidGetString(DeviceFile* file, HidString which, char16_t* buffer, std::uint
         setLastError(error::genFailure);
         return false;
     }
-    const std::uint8_t request[8] = {0, 0, 0, 0, 3, index, 0, 0};
+    const auto request = USBDescriptorRequest{USBDescriptorRequest::stringType, index}.pack();
     std::uint8_t reply[256] = {};
     std::uint32_t n = 0;
     // The query has no time-out of its own: a device that does not answer must not hold up the
@@ -452,11 +468,12 @@ bool hidGetString(DeviceFile* file, HidString which, char16_t* buffer, std::uint
     Event done(Event::Reset::manual);
     Overlapped record;
     record.event = &done;
-    if (!deviceIoControl(file, code::getDescriptor, request, sizeof request, reply, 255, &n, &record)) {
+    if (!deviceIoControl(file, IOCTL_USBDEV_GET_DESCRIPTOR, request.data(),
+                         static_cast<std::uint32_t>(request.size()), reply, 255, &n, &record)) {
         if (lastError() != error::ioPending) {
             return false;
         }
-        if (waitForEvent(done, kHidQueryTimeoutMs) != waitObject0) {
+        if (waitForEvent(done, hidQueryTimeoutMs) != waitObject0) {
             cancelWhere(*file->state, false, &record);
         }
         if (!getOverlappedResult(file, &record, &n, false)) {
@@ -474,7 +491,7 @@ bool hidGetString(DeviceFile* file, HidString which, char16_t* buffer, std::uint
     const std::size_t room = bufferBytes / sizeof(char16_t);
     const std::size_t copy = std::min(units, room);
     for (std::size_t i = 0; i < copy; ++i) {
-        buffer[i] = static_cast<char16_t>(reply[2 + 2 * i] | (reply[3 + 2 * i] << 8));
+        buffer[i] = static_cast<char16_t>(readLe16(reply + 2 + 2 * i));
     }
     if (copy < room) {
         buffer[copy] = 0;

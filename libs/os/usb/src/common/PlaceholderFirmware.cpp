@@ -5,9 +5,9 @@
 namespace os::usb {
 namespace {
 std::atomic<bool> gPlaceholder{false};
-constexpr std::uint8_t kDfuDnload = 1;
-constexpr std::uint8_t kVendorWrite0 = 0x1C;
-constexpr std::uint8_t kVendorWrite1 = 0x1D;
+constexpr std::uint8_t dfuDnload = 1;
+constexpr std::uint8_t vendorWrite0 = 0x1C;
+constexpr std::uint8_t vendorWrite1 = 0x1D;
 }  // namespace
 
 void declarePlaceholderFirmware(bool placeholder)
@@ -24,9 +24,9 @@ bool isFirmwareWrite(const ControlSetup& s)
     }
     const std::uint8_t type = (s.bmRequestType >> 5) & 3;
     if (type == 1) {
-        return s.bRequest == kDfuDnload && s.wLength > 0;
+        return s.bRequest == dfuDnload && s.wLength > 0;
     }
-    return type == 2 && (s.bRequest == kVendorWrite0 || s.bRequest == kVendorWrite1);
+    return type == 2 && (s.bRequest == vendorWrite0 || s.bRequest == vendorWrite1);
 }
 
 }  // namespace os::usb

@@ -5,25 +5,11 @@
 #include <optional>
 #include <vector>
 
-#include "common/Descriptors.h"
+#include "os/usb/Descriptors.h"
+#include "os/usb/DriverRequests.h"
 #include "os/usb/UsbHost.h"
 
 namespace os::usb {
-
-namespace code {
-inline constexpr std::uint32_t dfuGetInfo = 0x80862400;
-inline constexpr std::uint32_t dfuDetach = 0x80862404;
-inline constexpr std::uint32_t dfuDnload = 0x80862408;
-inline constexpr std::uint32_t dfuGetStatus = 0x80862410;
-inline constexpr std::uint32_t dfuClrStatus = 0x80862414;
-inline constexpr std::uint32_t dfuGetState = 0x80862418;
-inline constexpr std::uint32_t dfuAbort = 0x8086241C;
-inline constexpr std::uint32_t dfuFinish = 0x80862420;
-inline constexpr std::uint32_t getDescriptor = 0x80892004;
-inline constexpr std::uint32_t controlTransfer = 0x80892014;
-inline constexpr std::uint32_t function810 = 0x80892040;
-inline constexpr std::uint32_t getDriverInfo = 0x80892804;
-}  // namespace code
 
 // What the driver knows of the device behind an open file.
 struct FileDevice {

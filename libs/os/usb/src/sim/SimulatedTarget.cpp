@@ -1,6 +1,6 @@
 #include "sim/SimulatedTarget.h"
 
-#include "common/Descriptors.h"
+#include "os/usb/Descriptors.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 
 namespace os::usb::sim {
 namespace {
-constexpr std::size_t kPageSize = 256;
+constexpr std::size_t pageSize = 256;
 
 std::uint8_t lo(std::uint16_t x) { return static_cast<std::uint8_t>(x); }
 std::uint8_t hi(std::uint16_t x) { return static_cast<std::uint8_t>(x >> 8); }
@@ -32,16 +32,16 @@ std::vector<std::uint8_t> concat(std::initializer_list<std::span<const std::uint
 }
 
 // Update mode: the DFU interface alone (protocol 2), followed by its functional descriptor.
-constexpr std::array<std::uint8_t, 9> kUpdateDfuInterface{9, 4, 0, 0, 0, 0xFE, 1, 2, 0};
+constexpr std::array<std::uint8_t, 9> updateDfuInterface{9, 4, 0, 0, 0, 0xFE, 1, 2, 0};
 // Normal mode: HID (its class descriptor also has type 0x21) with an interrupt endpoint, the DFU
 // runtime interface (protocol 1, functional descriptor after it), and bulk data.
-constexpr std::array<std::uint8_t, 25> kHidInterface{
+constexpr std::array<std::uint8_t, 25> hidInterface{
     9, 4,    0,    0,    1,  3, 0,    0,    0,  // interface 0, one endpoint, class HID
     9, 0x21, 0x11, 0x01, 0,  1, 0x22, 0x1C, 0,  // HID 1.11, one report descriptor of 28 bytes
     7, 5,    0x81, 3,    64, 0, 10,             // interrupt IN
 };
-constexpr std::array<std::uint8_t, 9> kRuntimeDfuInterface{9, 4, 1, 0, 0, 0xFE, 1, 1, 0};
-constexpr std::array<std::uint8_t, 23> kBulkInterface{
+constexpr std::array<std::uint8_t, 9> runtimeDfuInterface{9, 4, 1, 0, 0, 0xFE, 1, 1, 0};
+constexpr std::array<std::uint8_t, 23> bulkInterface{
     9, 4, 2,    0, 2,  0xFF, 0, 0, 0,  // interface 2, two endpoints, vendor specific
     7, 5, 0x02, 2, 64, 0,    0,        // bulk OUT
     7, 5, 0x82, 2, 64, 0,    0,        // bulk IN
@@ -54,7 +54,9 @@ DfuMachine::Config dfuConfig(const Scenario& s)
     c.manifestationTolerant = s.manifestationTolerant;
     c.pollMs = s.pollMs;
     c.manifestMs = s.manifestMs;
-    c.imageSize = kMainImageSize;
+    c.imageSize = mainImageSize;
+    c.detachTimeoutMs = s.detachTimeout;
+    c.lenient = s.lenient;
     return c;
 }
 
@@ -93,8 +95,8 @@ std::vector<std::uint8_t> SimulatedTarget::deviceDescriptor() const
             0,
             0,
             64,
-            lo(kVendorId),
-            hi(kVendorId),
+            lo(vendorId),
+            hi(vendorId),
             lo(product),
             hi(product),
             lo(appVersion_),
@@ -106,6 +108,24 @@ std::vector<std::uint8_t> SimulatedTarget::deviceDescriptor() const
 }
 
 std::vector<std::uint8_t> SimulatedTarget::configDescriptor() const
+{
+    std::vector<std::uint8_t> c = wholeConfigDescriptor();
+    // Counted by enumeration: the n-th time the device appears, the host reads it anew.
+    const std::uint32_t enumeration = generation_ > 0 ? static_cast<std::uint32_t>(generation_ - 1) : 0;
+    for (const Fault& f : scenario_.faults) {
+        if (f.on.kind != RequestKind::configDescriptor || (f.on.index && *f.on.index != enumeration)) {
+            continue;
+        }
+        if (f.type == Fault::Type::shortReply) {
+            c.resize(std::min<std::size_t>(c.size(), f.argument.value_or(c.size() - 1)));
+        } else if (f.type == Fault::Type::stall || f.type == Fault::Type::error) {
+            c.clear();
+        }
+    }
+    return c;
+}
+
+std::vector<std::uint8_t> SimulatedTarget::wholeConfigDescriptor() const
 {
     std::uint8_t attributes = dfuCanDownload;
     if (scenario_.manifestationTolerant) {
@@ -123,8 +143,8 @@ std::vector<std::uint8_t> SimulatedTarget::configDescriptor() const
     const std::array<std::uint8_t, 9> header{9, 2, 0,    0,  static_cast<std::uint8_t>(updateMode_ ? 1 : 3),
                                              1, 0, 0x80, 250};
     std::vector<std::uint8_t> c =
-        updateMode_ ? concat({header, kUpdateDfuInterface, functional})
-                    : concat({header, kHidInterface, kRuntimeDfuInterface, functional, kBulkInterface});
+        updateMode_ ? concat({header, updateDfuInterface, functional})
+                    : concat({header, hidInterface, runtimeDfuInterface, functional, bulkInterface});
     c[2] = lo(static_cast<std::uint16_t>(c.size()));
     c[3] = hi(static_cast<std::uint16_t>(c.size()));
     return c;
@@ -194,10 +214,10 @@ RequestKind SimulatedTarget::classify(const ControlSetup& s) const
         }
     }
     if (type == 2) {
-        if (s.deviceToHost() && s.bRequest == kRevisionRequest) {
+        if (s.deviceToHost() && s.bRequest == revisionRequest) {
             return RequestKind::revision;
         }
-        if (!s.deviceToHost() && (s.bRequest == kVendorWriteFirst || s.bRequest == kVendorWriteFirst + 1)) {
+        if (!s.deviceToHost() && (s.bRequest == vendorWriteFirst || s.bRequest == vendorWriteFirst + 1)) {
             return RequestKind::vendorWrite;
         }
     }
@@ -243,11 +263,6 @@ void SimulatedTarget::advance(Clock::TimePoint now, std::vector<PresenceChange>&
         case Timed::What::appear:
             if (!present_) {
                 appear(t.updateMode, t.at, changes);
-            }
-            break;
-        case Timed::What::detachExpired:
-            if (present_ && !updateMode_ && dfu_.state() == appDetach) {
-                dfu_.enterApplicationMode();
             }
             break;
         }
@@ -330,23 +345,23 @@ DfuReply SimulatedTarget::standardRequest(const ControlSetup& s)
 DfuReply SimulatedTarget::vendorRequest(const ControlSetup& s, std::span<const std::uint8_t> out)
 {
     if (s.deviceToHost()) {
-        if (s.bRequest == kRevisionRequest &&
-            (s.wIndex == kVendorWriteFirst || s.wIndex == kVendorWriteFirst + 1)) {
-            const std::uint16_t r = revisions_[s.wIndex - kVendorWriteFirst];
+        if (s.bRequest == revisionRequest &&
+            (s.wIndex == vendorWriteFirst || s.wIndex == vendorWriteFirst + 1)) {
+            const std::uint16_t r = revisions_[s.wIndex - vendorWriteFirst];
             return {UsbStatus::success, {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(r >> 8)}};
         }
         return stalled();
     }
-    if (s.bRequest != kVendorWriteFirst && s.bRequest != kVendorWriteFirst + 1) {
+    if (s.bRequest != vendorWriteFirst && s.bRequest != vendorWriteFirst + 1) {
         return stalled();
     }
-    const int i = s.bRequest - kVendorWriteFirst;
+    const int i = s.bRequest - vendorWriteFirst;
     auto reject = [&] {
         staging_[i].clear();
         nextPage_[i] = 0;
         return stalled();
     };
-    if (!updateMode_ || dfu_.state() != dfuIdle || s.wLength > kPageSize) {
+    if (!updateMode_ || dfu_.state() != dfuIdle || s.wLength > pageSize) {
         return reject();
     }
     if (s.wValue == 0) {
@@ -358,11 +373,11 @@ DfuReply SimulatedTarget::vendorRequest(const ControlSetup& s, std::span<const s
     }
     staging_[i].insert(staging_[i].end(), out.begin(), out.end());
     ++nextPage_[i];
-    if (s.wLength == kPageSize) {
+    if (s.wLength == pageSize) {
         return {};
     }
     // A short page ends the image.
-    const bool good = staging_[i].size() == kSecondaryImageSize &&
+    const bool good = staging_[i].size() == secondaryImageSize &&
                       (expectedSecondary_.empty() || staging_[i] == expectedSecondary_);
     if (!good) {
         return reject();
@@ -392,8 +407,9 @@ DfuReply SimulatedTarget::control(const ControlSetup& s, std::span<const std::ui
     if (fx.imageStarted) {
         appValid_ = false;
     }
-    if (fx.manifestationStarted && !scenario_.manifestationTolerant) {
-        // Not manifestation tolerant: the device restarts its application by itself afterwards.
+    if (fx.manifestationStarted && !scenario_.manifestationTolerant && scenario_.lenient) {
+        // Lenient only: a device that is not manifestation tolerant restarts its application by
+        // itself, where a strict one waits in dfuMANIFEST-WAIT-RESET for the host's USB reset.
         scheduleReenumeration(fx.manifestationEnds, false, true);
     }
     if (fx.detachRequested) {
@@ -402,10 +418,8 @@ DfuReply SimulatedTarget::control(const ControlSetup& s, std::span<const std::ui
         } else if (scenario_.willDetach) {
             scheduleReenumeration(now + std::chrono::milliseconds(scenario_.detachDelayMs), true,
                                   !scenario_.noReenumeration);
-        } else {
-            timed_.push_back(
-                {Timed::What::detachExpired, now + std::chrono::milliseconds(scenario_.detachTimeout)});
         }
+        // Otherwise the DFU machine's detach timer waits for the host's reset.
     }
     return reply;
 }
@@ -422,18 +436,14 @@ UsbStatus SimulatedTarget::reset(Clock::TimePoint now, std::vector<PresenceChang
     if (!present_) {
         return UsbStatus::noDevice;
     }
-    if (updateMode_) {
-        if (!appValid_) {
-            dfu_.enterUpdateMode();
-            return UsbStatus::success;
-        }
+    switch (dfu_.usbReset(appValid_)) {
+    case ResetOutcome::runsApplication:
         timed_.clear();
         dropOff(now, changes);
         timed_.push_back(
             {Timed::What::appear, now + std::chrono::milliseconds(scenario_.reenumDelayMs), false});
         return UsbStatus::noDevice;
-    }
-    if (dfu_.state() == appDetach) {
+    case ResetOutcome::entersUpdateMode:
         timed_.clear();
         dropOff(now, changes);
         if (!scenario_.noReenumeration) {
@@ -441,8 +451,9 @@ UsbStatus SimulatedTarget::reset(Clock::TimePoint now, std::vector<PresenceChang
                 {Timed::What::appear, now + std::chrono::milliseconds(scenario_.reenumDelayMs), true});
         }
         return UsbStatus::noDevice;
+    case ResetOutcome::stays:
+        break;
     }
-    dfu_.enterApplicationMode();
     return UsbStatus::success;
 }
 

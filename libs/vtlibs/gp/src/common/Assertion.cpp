@@ -1,6 +1,7 @@
 #include "vt/gp/Assertion.h"
 
 #include "os/core/Debugger.h"
+#include "os/core/Process.h"
 #include "os/core/Thread.h"
 #include "vt/gp/Alert.h"
 
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <unistd.h>
 
 namespace VT::GP {
 namespace {
@@ -43,7 +43,7 @@ const char* examined(const char* s)
     std::clog.flush();
     std::cerr.flush();
     std::fflush(nullptr);
-    ::_exit(1);
+    os::exitProcess(1);
 }
 
 // Another thread is reporting and will end the process; this one stays here.
@@ -51,7 +51,7 @@ const char* examined(const char* s)
 {
     for (;;) {
         os::debugBreak();
-        ::pause();
+        os::waitForSignal();
     }
 }
 

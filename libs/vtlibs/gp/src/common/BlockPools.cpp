@@ -7,11 +7,11 @@ namespace {
 // The pools outlive every static that might still hold a block at process exit.
 DA::RegularAllocator* makeInternalPool()
 {
-    return new DA::RegularAllocator(sizeof(PooledCriticalSection), 40, 640);
+    return new DA::RegularAllocator(sizeof(PooledCriticalSection), 40, 640, 0, "internal pool");
 }
 DA::RegularAllocator* makeNodePool()
 {
-    return new DA::RegularAllocator(DA::regionNodeBlockSize, 8192, 0x924924);
+    return new DA::RegularAllocator(DA::regionNodeBlockSize, 8192, 0x924924, 0, "region node pool");
 }
 
 int gNodePoolUsers = 0;

@@ -12,20 +12,25 @@
 #include <string>
 #include <vector>
 
-#include "common/DeviceChangeSource.h"
 #include "common/DeviceNotificationState.h"
 #include "os/msg/Loop.h"
 #include "os/msg/Window.h"
+#include "vt/gp/DeviceChangeSource.h"
 #include "vt/gp/Init.h"
 
 namespace VT::GP {
-namespace detail {
+namespace DETAIL {
 namespace {
 
 // Posted to the window when the source has queued changes for it; private to its class.
-constexpr std::uint32_t kChangesQueued = os::msg::wm::app;
-// The subscription when the source could not be reached.
-constexpr int kNoSource = -1;
+constexpr std::uint32_t changesQueued = os::msg::wm::app;
+
+// The source until the program hands one in: subscribes, and has nothing to report.
+class QuietSource final : public DeviceChangeSource {
+public:
+    int subscribe(DeviceInterfaceSink) override { return 1; }
+    void unsubscribe(int) override {}
+};
 
 // Changes handed over by the source's thread, waiting for the UI thread. Shared with the sink, so
 // a sink that runs late finds it closed rather than gone.
@@ -51,7 +56,11 @@ struct NotificationState {
 NotificationState gState;
 DeviceChangeSource* gSource = nullptr;
 
-DeviceChangeSource& source() { return gSource ? *gSource : systemDeviceChangeSource(); }
+DeviceChangeSource& source()
+{
+    static QuietSource quiet;
+    return gSource ? *gSource : quiet;
+}
 
 // Serves every listener once, by index, under the list's mutex. A listener that removes itself
 // (or one before it) leaves the index where it is, so the listener that moved into its place is
@@ -159,7 +168,7 @@ std::string notificationTitle(std::uint32_t code)
 
 void undo()
 {
-    if (gState.subscription != 0 && gState.subscription != kNoSource) {
+    if (gState.subscription != 0) {
         gState.subscribedTo->unsubscribe(gState.subscription);
     }
     gState.subscription = 0;
@@ -182,8 +191,6 @@ void undo()
 
 }  // namespace
 
-void setDeviceChangeSource(DeviceChangeSource* s) { gSource = s; }
-
 std::string notificationClassName()
 {
     return fmt::sprintf("VTDeviceNotificationWndClass%p", static_cast<const void*>(&gState));
@@ -197,11 +204,11 @@ std::size_t notificationListenerCount()
     return gState.listeners.size();
 }
 
-}  // namespace detail
+}  // namespace DETAIL
 
-using detail::gState;
+using DETAIL::gState;
 
-namespace detail {
+namespace DETAIL {
 namespace {
 
 // Whatever fails here, thrown or answered, leaves nothing behind.
@@ -234,23 +241,25 @@ bool makeNotificationWindow()
             inbox->changes.push_back(change);
         }
         if (first) {
-            os::msg::postMessage(inbox->window, kChangesQueued, 0, 0);
+            os::msg::postMessage(inbox->window, changesQueued, 0, 0);
         }
     };
     try {
         gState.subscribedTo = &source();
         gState.subscription = gState.subscribedTo->subscribe(std::move(sink));
     } catch (...) {
-        // A source that cannot even be reached is one with nothing to report: the window stands
-        // and never fires.
-        gState.subscription = kNoSource;
-        return true;
+        // A registration that cannot be made fails the start like a refused one: a notifier that
+        // started without it would never deliver anything.
+        gState.subscription = 0;
+        return false;
     }
     return gState.subscription != 0;
 }
 
 }  // namespace
-}  // namespace detail
+}  // namespace DETAIL
+
+void setDeviceChangeSource(DeviceChangeSource* s) { DETAIL::gSource = s; }
 
 bool createNotificationWindow()
 {
@@ -260,14 +269,14 @@ bool createNotificationWindow()
         return true;
     }
     try {
-        if (detail::makeNotificationWindow()) {
+        if (DETAIL::makeNotificationWindow()) {
             return true;
         }
     } catch (...) {
-        detail::undo();
+        DETAIL::undo();
         throw;
     }
-    detail::undo();
+    DETAIL::undo();
     return false;
 }
 
@@ -287,7 +296,7 @@ void stopDeviceNotifications()
     if (!gState.active) {
         return;
     }
-    detail::undo();
+    DETAIL::undo();
     gState.active = false;
 }
 
@@ -317,8 +326,8 @@ os::msg::LResult notificationWindowProc(os::msg::WindowHandle window, std::uint3
                                         os::msg::WParam wParam, os::msg::LParam lParam)
 {
     namespace dbt = os::msg::dbt;
-    if (message == detail::kChangesQueued) {
-        detail::deliverQueued(window);
+    if (message == DETAIL::changesQueued) {
+        DETAIL::deliverQueued(window);
         return 0;
     }
     if (message == os::msg::wm::deviceChange &&
@@ -327,14 +336,14 @@ os::msg::LResult notificationWindowProc(os::msg::WindowHandle window, std::uint3
         const auto* header = reinterpret_cast<const os::msg::DeviceBroadcastHeader*>(lParam);
         switch (header->deviceType) {
         case dbt::devTypVolume:
-            detail::deliverVolumes(removed, *reinterpret_cast<const os::msg::DeviceBroadcastVolume*>(lParam));
+            DETAIL::deliverVolumes(removed, *reinterpret_cast<const os::msg::DeviceBroadcastVolume*>(lParam));
             break;
         case dbt::devTypDeviceInterface:
-            detail::deliverInterface(removed,
+            DETAIL::deliverInterface(removed,
                                      reinterpret_cast<const os::msg::DeviceBroadcastInterface*>(lParam));
             break;
         default:
-            detail::deliverOther(removed);
+            DETAIL::deliverOther(removed);
             break;
         }
     }

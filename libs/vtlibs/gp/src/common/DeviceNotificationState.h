@@ -5,7 +5,7 @@
 
 #include "os/msg/Message.h"
 
-namespace VT::GP::detail {
+namespace VT::GP::DETAIL {
 
 // The window-class name the notifier registers (unique to this copy of the library).
 std::string notificationClassName();
@@ -13,4 +13,4 @@ std::string notificationClassName();
 os::msg::WindowHandle notificationWindow();
 std::size_t notificationListenerCount();
 
-}  // namespace VT::GP::detail
+}  // namespace VT::GP::DETAIL

@@ -1,5 +1,6 @@
 #include "vt/gp/FileContainerParser.h"
 
+#include "os/core/LittleEndian.h"
 #include "vt/gp/FileContainerStorage.h"
 #include "vt/gp/Utf.h"
 
@@ -39,7 +40,7 @@ struct ItemRecord {
     {
         std::u16string units;
         for (std::size_t i = cf::itemNameOffset; i + 1 < bytes.size(); i += 2) {
-            const char16_t unit = static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
+            const char16_t unit = static_cast<char16_t>(os::readLe16(&bytes[i]));
             if (unit == 0)
                 break;
             units.push_back(unit);

@@ -17,6 +17,20 @@ namespace {
 std::atomic<std::ostream*> g_streams[4];
 std::mutex g_logMutex;
 std::atomic<LogEventSource*> g_eventSource{nullptr};
+
+os::JournalPriority journalPriority(std::uint8_t level)
+{
+    switch (level) {
+    case 0:
+        return os::JournalPriority::debug;
+    case 1:
+        return os::JournalPriority::info;
+    case 2:
+        return os::JournalPriority::error;
+    default:
+        return os::JournalPriority::critical;
+    }
+}
 }  // namespace
 
 void setLogStream(std::uint32_t slot, std::ostream* stream)
@@ -49,10 +63,8 @@ void logMessage(std::uint8_t level, const char* format, ...)
         stream->write(text, static_cast<std::streamsize>(std::strlen(text)));
         stream->flush();
     }
-    if (os::isDebuggerPresent()) {
-        formatOnce();
-        os::outputDebugString(std::string_view(text));
-    }
+    formatOnce();
+    os::outputDebugString(std::string_view(text), journalPriority(level));
     if (!stream && (level == 2 || level == 3)) {
         formatOnce();
         if (LogEventSource* source = g_eventSource.load(std::memory_order_acquire))

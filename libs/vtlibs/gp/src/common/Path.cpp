@@ -1,7 +1,7 @@
 #include "vt/gp/Path.h"
 
 #include "PathContainer.h"
-#include "PathSystem.h"
+#include "os/core/FileSystem.h"
 #include "os/sys/UserFolders.h"
 #include "vt/gp/FileType.h"
 #include "vt/gp/Utf.h"
@@ -76,6 +76,8 @@ char Path::separatorFor(const std::string& text) { return isWindowsShaped(text) 
 
 bool Path::setPath(const std::string& text)
 {
+    // A new text names its own item, or none: an item of the text it replaces must not stay.
+    subpath_.clear();
     kind_ = kindNone;
     fullPath_ = text;
     return parse();
@@ -114,8 +116,8 @@ bool Path::setFileType(const FileType* type)
 
 bool Path::parse()
 {
-    // The subpath comes from the text alone: a text without one must not keep an earlier one.
-    subpath_.clear();
+    // A text without a subpath of its own keeps the path's subpath: a file path rebuilt from its
+    // parts still names the same item. Only kinds other than file lose it.
     volume_.clear();
     folder_.clear();
     name_.clear();
@@ -124,10 +126,12 @@ bool Path::parse()
 
     if (fullPath_.empty()) {
         kind_ = kindNone;
+        subpath_.clear();
         return true;
     }
     if (fullPath_.size() == 2 && isDriveShaped(fullPath_)) {
         kind_ = kindVolume;
+        subpath_.clear();
         volume_ = fullPath_;
         fileType_ = VT::GP::getFileType(fileTypeIndex::volume);
         return true;
@@ -280,7 +284,7 @@ bool Path::exists() const
         if (!VolumeInfo::findVolume(*this, entry))
             return false;
     }
-    if (!isFileSystemPath() || !pathsystem::entryExists(fullPath_))
+    if (!isFileSystemPath() || !os::pathExists(fullPath_))
         return false;
     if (kind_ == kindFile && !subpath_.empty())
         return pathcontainer::itemExists(*this);
@@ -303,13 +307,13 @@ bool Path::folderExists() const
         if (!VolumeInfo::findVolume(*this, entry))
             return false;
     }
-    return isFileSystemPath() && pathsystem::isDirectory(f);
+    return isFileSystemPath() && os::folderExists(f);
 }
 
 bool Path::setToCurrentDirectory()
 {
     clear();
-    const std::optional<std::string> dir = pathsystem::currentDirectory();
+    const std::optional<std::string> dir = os::currentFolder();
     if (!dir || dir->empty() || toUtf16(*dir).size() >= 1024)
         return false;
     return setFolder(*dir, true);
@@ -321,7 +325,7 @@ std::int64_t getFileSize(const Path& path)
         return 0;
     if (path.getKind() == Path::kindFile && !path.getContainerSubpath().empty())
         return pathcontainer::itemSize(path);
-    return pathsystem::regularFileSize(path.getFullPath()).value_or(0);
+    return os::regularFileSize(path.getFullPath()).value_or(0);
 }
 
 bool getSpecialFolderPath(int folder, Path& out)
@@ -372,7 +376,7 @@ bool getSpecialFolderPath(int folder, Path& out)
 
 const boost::filesystem::path& getModulePath()
 {
-    static const boost::filesystem::path module(pathsystem::programFile());
+    static const boost::filesystem::path module(os::programFile());
     return module;
 }
 

@@ -1,6 +1,8 @@
 #include "vt/gp/RegularAllocator.h"
 
-#include "vt/gp/Assertion.h"
+#include "vt/gp/Trace.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <new>
@@ -22,14 +24,15 @@ struct RegularAllocatorBase::Chunk {
     Link* freeHead;
     std::uint32_t used;
     std::uint32_t count;
-    // Left behind by a release while blocks were still out: never freed, never listed again.
-    bool abandoned;
+    // Kept by a release for the blocks still out: listed no more, freed with its last block.
+    bool kept;
 };
 
 namespace {
 constexpr std::size_t linkSize = sizeof(void*);
 constexpr std::size_t headerSize = 64;  // the chunk header, rounded up to keep blocks aligned
 constexpr std::size_t align32Slack = 32;
+constexpr const char* releaseChannel = "+GP.RegularAllocator.releaseAllChunks";
 
 std::uint32_t roundedBlock(std::uint32_t blockSize)
 {
@@ -100,7 +103,7 @@ bool RegularAllocatorBase::makeChunk()
     chunk->freeHead = nullptr;
     chunk->used = 0;
     chunk->count = count;
-    chunk->abandoned = false;
+    chunk->kept = false;
     totalBytes_ += bytes;
     chunk->next = nullptr;
     chunk->prev = lastChunk_;
@@ -131,9 +134,8 @@ bool RegularAllocatorBase::makeChunk()
     return true;
 }
 
-void* RegularAllocatorBase::allocate()
+void* RegularAllocatorBase::allocateBlock()
 {
-    std::lock_guard<std::mutex> guard(lock_);
     if (firstFree_ == nullptr && !makeChunk()) {
         throw std::bad_alloc();
     }
@@ -148,15 +150,18 @@ void* RegularAllocatorBase::allocate()
     return reinterpret_cast<char*>(link) + linkSize;
 }
 
-void RegularAllocatorBase::free(void* block) noexcept
+void RegularAllocatorBase::freeBlock(void* block) noexcept
 {
     if (block == nullptr) {
         return;
     }
-    std::lock_guard<std::mutex> guard(lock_);
     auto* link = reinterpret_cast<Link*>(static_cast<char*>(block) - linkSize);
     Chunk* chunk = link->owner;
-    if (chunk->abandoned) {
+    if (chunk->kept) {
+        // Kept by a release for the blocks still out: it goes with the last of them.
+        if (--chunk->used == 0) {
+            freeChunkMemory(chunk);
+        }
         return;
     }
     const bool wasFull = chunk->freeHead == nullptr;
@@ -176,9 +181,8 @@ void RegularAllocatorBase::free(void* block) noexcept
     }
 }
 
-void RegularAllocatorBase::start()
+void RegularAllocatorBase::startPool()
 {
-    std::lock_guard<std::mutex> guard(lock_);
     if (started_) {
         return;
     }
@@ -190,61 +194,31 @@ void RegularAllocatorBase::start()
     started_ = true;
 }
 
-void RegularAllocatorBase::releaseAllChunks()
+std::uint32_t RegularAllocatorBase::releaseChunks() noexcept
 {
     std::uint32_t inUse = 0;
-    {
-        std::lock_guard<std::mutex> guard(lock_);
-        Chunk* chunk = firstChunk_;
-        while (chunk != nullptr) {
-            Chunk* next = chunk->next;
-            unlinkAll(chunk);
-            if (chunk->used != 0) {
-                inUse += chunk->used;
-                chunk->abandoned = true;
-            } else {
-                freeChunkMemory(chunk);
-            }
-            chunk = next;
+    Chunk* chunk = firstChunk_;
+    while (chunk != nullptr) {
+        Chunk* next = chunk->next;
+        unlinkAll(chunk);
+        if (chunk->used != 0) {
+            inUse += chunk->used;
+            chunk->kept = true;
+        } else {
+            freeChunkMemory(chunk);
         }
-        firstFree_ = lastFree_ = nullptr;
-        totalBytes_ = 0;
-        nextChunkCount_ = firstChunkCount_;
-        largestChunkCount_ = 0;
-        started_ = false;
+        chunk = next;
     }
-    // Reported once the pool is consistent again, so a caller that catches the report keeps a
-    // usable pool; the abandoned chunks stay valid for the blocks still out.
-    VT_ASSERT_MSG(inUse == 0, "block pool released with blocks still in use");
+    firstFree_ = lastFree_ = nullptr;
+    totalBytes_ = 0;
+    nextChunkCount_ = firstChunkCount_;
+    largestChunkCount_ = 0;
+    started_ = false;
+    return inUse;
 }
 
-bool RegularAllocatorBase::isStarted() const
+std::uint32_t RegularAllocatorBase::usedBlocks() const
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    return started_;
-}
-
-std::uint32_t RegularAllocatorBase::nextChunkCount() const
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    return nextChunkCount_;
-}
-
-std::uint32_t RegularAllocatorBase::largestChunkCount() const
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    return largestChunkCount_;
-}
-
-std::size_t RegularAllocatorBase::totalBytes() const
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    return totalBytes_;
-}
-
-std::uint32_t RegularAllocatorBase::blocksInUse() const
-{
-    std::lock_guard<std::mutex> guard(lock_);
     std::uint32_t used = 0;
     for (const Chunk* c = firstChunk_; c != nullptr; c = c->next) {
         used += c->used;
@@ -252,14 +226,101 @@ std::uint32_t RegularAllocatorBase::blocksInUse() const
     return used;
 }
 
-std::vector<std::uint32_t> RegularAllocatorBase::chunkBlockCounts() const
+std::vector<std::uint32_t> RegularAllocatorBase::chunkCounts() const
 {
-    std::lock_guard<std::mutex> guard(lock_);
     std::vector<std::uint32_t> counts;
     for (const Chunk* c = firstChunk_; c != nullptr; c = c->next) {
         counts.push_back(c->count);
     }
     return counts;
+}
+
+ResourceTrackerBase::~ResourceTrackerBase() = default;
+
+TURegularAllocatorWT::TURegularAllocatorWT(std::uint32_t blockSize, std::uint32_t firstChunkCount,
+                                           std::uint32_t maxChunkCount, std::uint32_t flags, const char* name)
+    : RegularAllocatorBase(blockSize, firstChunkCount, maxChunkCount, flags),
+      tracker_(name)
+{
+}
+
+TURegularAllocator::TURegularAllocator(std::uint32_t blockSize, std::uint32_t firstChunkCount,
+                                       std::uint32_t maxChunkCount, std::uint32_t flags, const char* name)
+    : TURegularAllocatorWT(blockSize, firstChunkCount, maxChunkCount, flags, name)
+{
+}
+
+void* TURegularAllocator::allocate()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return allocateBlock();
+}
+
+void TURegularAllocator::free(void* block) noexcept
+{
+    if (block == nullptr) {
+        return;
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    freeBlock(block);
+}
+
+void TURegularAllocator::start()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    startPool();
+}
+
+void TURegularAllocator::releaseAllChunks()
+{
+    std::uint32_t inUse = 0;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        inUse = releaseChunks();
+    }
+    if (inUse != 0) {
+        // A shut-down with blocks still in use is its caller's mistake, but ending the program for
+        // it would lose what the user has: the blocks stay valid and the mistake is told.
+        trace(releaseChannel,
+              fmt::format("{}: released with blocks still in use ({}); the chunks that hold them are kept",
+                          resourceTracker().name(), inUse));
+    }
+}
+
+bool TURegularAllocator::isStarted() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return started();
+}
+
+std::uint32_t TURegularAllocator::nextChunkCount() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return nextCount();
+}
+
+std::uint32_t TURegularAllocator::largestChunkCount() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return largestCount();
+}
+
+std::size_t TURegularAllocator::totalBytes() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return bytesHeld();
+}
+
+std::uint32_t TURegularAllocator::blocksInUse() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return usedBlocks();
+}
+
+std::vector<std::uint32_t> TURegularAllocator::chunkBlockCounts() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return chunkCounts();
 }
 
 }  // namespace DETAIL

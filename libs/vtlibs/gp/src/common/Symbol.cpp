@@ -26,13 +26,19 @@ std::uint32_t SymbolTable::hashOf(std::string_view text)
 {
     std::uint32_t h = 0;
     for (char c : text) {
+        if (c == '\0') {
+            break;
+        }
         h = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c))) + h * 65599u;
     }
     return h;
 }
 
-const SymbolEntry* SymbolTable::intern(std::string_view text)
+const SymbolEntry* SymbolTable::intern(std::string_view whole)
 {
+    // The entry keeps the text as it compares: cut at its first NUL, so equal symbols always have
+    // equal texts, whichever of them was made first.
+    const std::string_view text = whole.substr(0, whole.find('\0'));
     const std::uint32_t h = hashOf(text);
     SymbolEntry*& head = impl_->buckets[h & (bucketCount - 1)];
     std::lock_guard<std::mutex> guard(impl_->lock);

@@ -1,6 +1,7 @@
 #include "vt/gp/Trace.h"
 
 #include "os/core/Debugger.h"
+#include "os/core/Journal.h"
 #include "vt/gp/Utf.h"
 
 #include <atomic>
@@ -61,6 +62,7 @@ void trace(const char* channel, const char* message, std::size_t length)
     line += u'\n';
     if (std::FILE* console = g_console.load(std::memory_order_acquire)) {
         std::string out = toUtf8(line);
+        os::writeToJournal(os::JournalPriority::debug, out);
         std::fwrite(out.data(), 1, out.size(), console);
         std::fflush(console);
     } else {

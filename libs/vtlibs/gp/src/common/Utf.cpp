@@ -1,9 +1,9 @@
 #include "vt/gp/Utf.h"
 
 #include <cstdio>
-#include <cwctype>
-#include <locale.h>
 #include <stdexcept>
+
+#include "os/core/UpperCase.h"
 
 namespace VT::GP {
 namespace {
@@ -157,15 +157,6 @@ std::uint32_t nextOfTerminated(const unsigned char*& p)
     return v;
 }
 
-locale_t unicodeLocale()
-{
-    static locale_t loc = [] {
-        locale_t l = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-        return l;
-    }();
-    return loc;
-}
-
 }  // namespace
 
 std::string toUtf8(const char16_t* text)
@@ -245,14 +236,7 @@ std::string asciiOrEmpty(std::string_view text)
     return std::string(text);
 }
 
-std::uint32_t toUpperCodePoint(std::uint32_t codePoint)
-{
-    if (codePoint > 0xFFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-        return codePoint;
-    if (locale_t loc = unicodeLocale())
-        return static_cast<std::uint32_t>(::towupper_l(static_cast<wint_t>(codePoint), loc));
-    return (codePoint >= 'a' && codePoint <= 'z') ? codePoint - 0x20 : codePoint;
-}
+std::uint32_t toUpperCodePoint(std::uint32_t codePoint) { return os::toUpperCase(codePoint); }
 
 int compareUtf8(const char* a, const char* b, bool caseSensitive)
 {
@@ -298,7 +282,7 @@ std::size_t matchUtf8Prefix(const std::string& text, const std::string& prefix, 
     return static_cast<std::size_t>(tp - (t + start));
 }
 
-namespace detail {
+namespace DETAIL {
 
 void transformUtf8(std::string& text, std::size_t start, std::size_t length, CodePointMap map, void* context)
 {
@@ -335,5 +319,5 @@ void transformUtf8(std::string& text, std::size_t start, std::size_t length, Cod
     }
 }
 
-}  // namespace detail
+}  // namespace DETAIL
 }  // namespace VT::GP

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "os/core/Thread.h"
+#include "os/core/ThreadSlot.h"
 #include "os/msg/Ole.h"
 #include "os/sys/SystemInfo.h"
 #include "vt/gp/Assertion.h"
@@ -22,12 +23,12 @@ namespace VT::GP {
 namespace {
 
 // The lines the start-up checks report, as the library has always reported them.
-constexpr std::int32_t kLineSecondInit = 62;
-constexpr std::int32_t kLineApiVersion = 213;
-constexpr std::int32_t kLineBuildLow = 216;
-constexpr std::int32_t kLineBuildHigh = 219;
+constexpr std::int32_t lineSecondInit = 62;
+constexpr std::int32_t lineApiVersion = 213;
+constexpr std::int32_t lineBuildLow = 216;
+constexpr std::int32_t lineBuildHigh = 219;
 
-constexpr bool kDeviceNotificationsEnabled = true;
+constexpr bool deviceNotificationsEnabled = true;
 
 // Start-up and shut-down run on the UI thread before other threads exist and after they are
 // gone; the fields other threads may read are atomic.
@@ -37,11 +38,10 @@ std::atomic<std::uint32_t> gApplicationCode{0x3F3F3F3F};  // "????"
 std::mutex gLanguageMutex;
 char gLanguageCode[16] = {};
 
-int createKey(pthread_key_t* key) { return ::pthread_key_create(key, nullptr); }
-const detail::TlsOps kSystemTls{&createKey, &::pthread_key_delete};
-const detail::TlsOps* gTlsOps = &kSystemTls;
-// Every key number is valid, 0 included: whether a slot is held is the flag alone.
-pthread_key_t gTlsKey = 0;
+const DETAIL::TlsOps systemTls{&os::allocThreadSlot, &os::freeThreadSlot};
+const DETAIL::TlsOps* gTlsOps = &systemTls;
+// Every slot number is valid, 0 included: whether a slot is held is the flag alone.
+std::uint32_t gTlsKey = 0;
 bool gTlsAllocated = false;
 
 std::atomic<bool> gElevated{false};
@@ -88,7 +88,7 @@ bool startServices()
         return false;
     }
     FileTypeRegistry::registerBuiltins();
-    if (kDeviceNotificationsEnabled && !startDeviceNotifications()) {
+    if (deviceNotificationsEnabled && !startDeviceNotifications()) {
         return false;
     }
     VolumeInfo::init();
@@ -97,27 +97,27 @@ bool startServices()
 
 }  // namespace
 
-namespace detail {
-void setTlsOps(const TlsOps* ops) { gTlsOps = ops ? ops : &kSystemTls; }
-}  // namespace detail
+namespace DETAIL {
+void setTlsOps(const TlsOps* ops) { gTlsOps = ops ? ops : &systemTls; }
+}  // namespace DETAIL
 
 void checkVersion(std::uint32_t api, std::uint32_t build)
 {
     if (api != apiVersion) {
-        assertionFailed(__FILE__, kLineApiVersion, nullptr);
+        assertionFailed(__FILE__, lineApiVersion, nullptr);
     }
     if ((build & 0xFFFF) != (buildVersion & 0xFFFF)) {
-        assertionFailed(__FILE__, kLineBuildLow, nullptr);
+        assertionFailed(__FILE__, lineBuildLow, nullptr);
     }
     if ((build & 0xFFFF0000) != (buildVersion & 0xFFFF0000)) {
-        assertionFailed(__FILE__, kLineBuildHigh, nullptr);
+        assertionFailed(__FILE__, lineBuildHigh, nullptr);
     }
 }
 
 bool init(std::uint32_t code, const char* company, std::uint32_t api, std::uint32_t build)
 {
     if (gInitialised) {
-        assertionFailed(__FILE__, kLineSecondInit, nullptr);
+        assertionFailed(__FILE__, lineSecondInit, nullptr);
     }
     checkVersion(api, build);
     setApplicationCode(code);
@@ -184,8 +184,8 @@ void allocTlsSlot()
     if (gTlsAllocated) {
         return;
     }
-    pthread_key_t key = 0;
-    if (gTlsOps->create(&key) == 0) {
+    std::uint32_t key = 0;
+    if (gTlsOps->alloc(key)) {
         gTlsKey = key;
         gTlsAllocated = true;
     } else {
@@ -196,7 +196,7 @@ void allocTlsSlot()
 void freeTlsSlot()
 {
     if (gTlsAllocated) {
-        gTlsOps->destroy(gTlsKey);
+        gTlsOps->free(gTlsKey);
     }
     gTlsKey = 0;
     gTlsAllocated = false;

@@ -1,16 +1,16 @@
 #pragma once
 // Seams of the foundation's start-up that its tests use.
-#include <pthread.h>
+#include <cstdint>
 
-namespace VT::GP::detail {
+namespace VT::GP::DETAIL {
 
-// How the thread-local slot is made and freed (pthread_key_create and pthread_key_delete unless
-// a test says otherwise).
+// How the thread-local slot is made and freed (os::allocThreadSlot and os::freeThreadSlot unless a
+// test says otherwise).
 struct TlsOps {
-    int (*create)(pthread_key_t* key) = nullptr;
-    int (*destroy)(pthread_key_t key) = nullptr;
+    bool (*alloc)(std::uint32_t& slot) = nullptr;
+    bool (*free)(std::uint32_t slot) = nullptr;
 };
 // Null restores the system's.
 void setTlsOps(const TlsOps* ops);
 
-}  // namespace VT::GP::detail
+}  // namespace VT::GP::DETAIL

@@ -2,25 +2,10 @@
 
 #include <algorithm>
 
+#include "os/core/LittleEndian.h"
 #include "vt/gp/Utf.h"
 
 namespace VT::VHL2 {
-namespace {
-std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-}  // namespace
-
-bool parseDeviceDescriptor(const std::uint8_t* reply, std::size_t count, DeviceDescriptorFields& fields)
-{
-    if (reply == nullptr || count < deviceDescriptorSize)
-        return false;
-    fields.idVendor = get16(reply + 8);
-    fields.idProduct = get16(reply + 10);
-    fields.bcdDevice = get16(reply + 12);
-    fields.iManufacturer = reply[14];
-    fields.iProduct = reply[15];
-    fields.iSerialNumber = reply[16];
-    return true;
-}
 
 bool parseStringDescriptor(const std::uint8_t* reply, std::size_t count, std::string& text)
 {
@@ -31,7 +16,7 @@ bool parseStringDescriptor(const std::uint8_t* reply, std::size_t count, std::st
     const std::size_t endByte = std::min<std::size_t>(reply[0], count);
     std::u16string units;
     for (std::size_t at = 2; at + 1 < endByte; at += 2) {
-        const char16_t unit = get16(reply + at);
+        const char16_t unit = os::readLe16(reply + at);
         if (unit == 0)
             break;
         units.push_back(unit);
@@ -49,14 +34,12 @@ bool parseInterfaceBroadcast(const std::uint8_t* record, std::size_t size, os::u
     if (record == nullptr || size < nameAt)
         return false;
     const std::uint8_t* g = record + classAt;
-    interfaceClass.data1 = static_cast<std::uint32_t>(g[0]) | (static_cast<std::uint32_t>(g[1]) << 8) |
-                           (static_cast<std::uint32_t>(g[2]) << 16) |
-                           (static_cast<std::uint32_t>(g[3]) << 24);
-    interfaceClass.data2 = get16(g + 4);
-    interfaceClass.data3 = get16(g + 6);
+    interfaceClass.data1 = os::readLe32(g);
+    interfaceClass.data2 = os::readLe16(g + 4);
+    interfaceClass.data3 = os::readLe16(g + 6);
     std::copy(g + 8, g + 16, interfaceClass.data4);
     for (std::size_t at = nameAt; at + 1 < size; at += 2) {
-        const char16_t unit = get16(record + at);
+        const char16_t unit = os::readLe16(record + at);
         if (unit == 0)
             break;
         name.push_back(unit);

@@ -82,7 +82,7 @@ struct TableInitialiser {
 } tableInitialiser;
 }  // namespace
 
-const USBDeviceFilter* detail::findInRows(const std::vector<DeviceTableEntry>& table, bool matchVendor,
+const USBDeviceFilter* DETAIL::findInRows(const std::vector<DeviceTableEntry>& table, bool matchVendor,
                                           std::uint16_t vendorId, std::uint16_t productId, std::uint32_t kind)
 {
     if (productId == 0 || (matchVendor && vendorId == 0))
@@ -104,12 +104,12 @@ const USBDeviceFilter* detail::findInRows(const std::vector<DeviceTableEntry>& t
 
 const USBDeviceFilter* findDeviceFilter(std::uint16_t vendorId, std::uint16_t productId, std::uint32_t kind)
 {
-    return detail::findInRows(deviceTable, true, vendorId, productId, kind);
+    return DETAIL::findInRows(deviceTable, true, vendorId, productId, kind);
 }
 
 const USBDeviceFilter* findDeviceFilterByProduct(std::uint16_t productId, std::uint32_t kind)
 {
-    return detail::findInRows(deviceTable, false, 0, productId, kind);
+    return DETAIL::findInRows(deviceTable, false, 0, productId, kind);
 }
 
 namespace {

@@ -36,7 +36,7 @@ void enableTraceComponent(const char* name)
     components().insert(name);
 }
 
-void detail::logDetail(const char* format, ...)
+void DETAIL::logDetail(const char* format, ...)
 {
     constexpr std::uint8_t level = 1;
     if (!VT::GP::isLogLevelEnabled(level) || !isTraceComponentEnabled("USBDevice"))

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace VT::VHL2::detail {
+namespace VT::VHL2::DETAIL {
 namespace {
 int hexDigit(char c)
 {
@@ -55,4 +55,4 @@ bool parseGuidText(std::string_view text, os::usb::Guid& guid)
     return true;
 }
 
-}  // namespace VT::VHL2::detail
+}  // namespace VT::VHL2::DETAIL

@@ -4,9 +4,9 @@
 
 #include "os/usb/Driver.h"
 
-namespace VT::VHL2::detail {
+namespace VT::VHL2::DETAIL {
 
 // False (and `guid` untouched) for any other shape.
 bool parseGuidText(std::string_view text, os::usb::Guid& guid);
 
-}  // namespace VT::VHL2::detail
+}  // namespace VT::VHL2::DETAIL

@@ -4,8 +4,8 @@
 #include <memory>
 #include <new>
 
-#include "linux/USBDeviceOSImpl.h"
 #include "os/core/Error.h"
+#include "osimpl/USBDeviceOSImpl.h"
 #include "vt/usb/DriverRequests.h"
 
 namespace VT::VHL2 {

@@ -1,6 +1,6 @@
 #include "vt/usb/USBDeviceFactory.h"
 
-#include "linux/USBDeviceFactoryOSImpl.h"
+#include "osimpl/USBDeviceFactoryOSImpl.h"
 
 namespace VT::VHL2 {
 

@@ -57,13 +57,15 @@ public:
                    const std::function<bool()>& pred) override;
 };
 
-// Test time. It moves only when told (advance) or, with auto-advance on, when every thread that
-// waits on it is waiting: it then jumps to the earliest deadline among them, but not before each
-// of them has looked at its condition again since the last wait began, so a thread woken by
-// another runs first. A thread takes part from its first wait on the clock until it ends. Should
-// a participant block somewhere the clock cannot see, time still moves after a short real-time
-// grace, so nothing hangs; a participant that is busy working holds time back for longer (a few
-// seconds), so long work does not make time-outs fire.
+// Test time. It moves only when told (advance) or, with auto-advance on, when no thread taking
+// part holds it back: every participant is waiting on the clock or declared idle (ScopedClockIdle),
+// and each waiting one has looked at its condition again since the last participant began to wait,
+// became idle or ended, so a thread woken by another runs first. Time then jumps to the earliest
+// deadline among the waits. Nothing else decides it: a participant that works, or blocks where the
+// clock cannot see without declaring it, holds time back for as long as it does so. A thread takes
+// part from os::startThread, ScopedClock, attachCurrentThread or its first wait on the clock, until
+// it ends. Should time stand still for long while waits are pending, the threads that hold it back
+// are named on standard error; time still does not move for them.
 class VirtualClock final : public Clock {
 public:
     explicit VirtualClock(bool autoAdvance = true);
@@ -90,6 +92,27 @@ private:
 // Starts a thread that takes part in the current clock from its first instruction, so virtual time
 // never runs ahead of a thread that has been started but has not waited yet.
 std::thread startThread(std::function<void()> body);
+
+// Joins `thread`. When it takes part in the current virtual clock, the caller waits for its end on
+// the clock, so time goes on for the thread's own waits meanwhile and cannot move between its end
+// and the caller's return; any other thread is joined as std::thread::join does.
+void joinThread(std::thread& thread);
+
+// Declares the calling thread idle on the current virtual clock for the life of the scope, so it
+// does not hold time back while it blocks where the clock cannot see: in poll() on a display or
+// device descriptor, on a pipe, on a lock held by a thread that waits on the clock. Whatever wakes
+// it comes at no particular virtual time; from the end of the scope it holds time back again while
+// it works. Nests; does nothing on the steady clock or for a thread that takes no part.
+class ScopedClockIdle {
+public:
+    ScopedClockIdle();
+    ~ScopedClockIdle();
+    ScopedClockIdle(const ScopedClockIdle&) = delete;
+    ScopedClockIdle& operator=(const ScopedClockIdle&) = delete;
+
+private:
+    std::shared_ptr<VirtualClock::State> state_;
+};
 
 // Installs a clock for the life of the scope; the installing thread takes part in it.
 class ScopedClock {

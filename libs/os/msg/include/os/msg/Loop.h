@@ -21,12 +21,13 @@ namespace os::msg {
 // not exist.
 bool postMessage(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam);
 
-// Requests the end of the calling thread's loop: getMessage answers false with wm::quit and
+// Requests the end of the calling thread's loop: getMessage answers 0 with wm::quit and
 // wParam = exitCode once nothing posted remains.
 void postQuitMessage(int exitCode);
 
-// Waits for the next message. False when it is the quit request.
-bool getMessage(Message& out);
+// Waits for the next message: 1 for a message, 0 for the quit request, -1 once the queue has
+// failed (failMessageQueue; lastError() says why), without waiting and before anything queued.
+int getMessage(Message& out);
 // The next message without waiting; false when there is none. `remove` false leaves it queued
 // (timers and the quit request stay pending too).
 bool peekMessage(Message& out, bool remove);
@@ -35,6 +36,15 @@ bool peekMessage(Message& out, bool remove);
 // names (only when that timer of this thread still exists with that procedure). Messages of other
 // threads' windows and thread messages (null window) answer 0 without a call.
 LResult dispatchMessage(const Message& message);
+
+// The key state (ks:: bits) of the input message the calling thread dispatches or last dispatched,
+// 0 before the first: what a key-state query answers for the message being handled.
+std::uint32_t dispatchedKeyState();
+
+// Ends the calling thread's message retrieval for good: a display backend calls it when its
+// connection is lost (`error` is the reason it gives). A wait in getMessage returns at once; every
+// later getMessage answers -1. peekMessage is not affected.
+void failMessageQueue(std::uint32_t error);
 
 // Queues an input message (pointer, keys, focus, size, expose) for its window's thread; display
 // backends call it. The message's point also becomes the pointer position that later posted

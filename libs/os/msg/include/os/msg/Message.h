@@ -36,9 +36,16 @@ struct Message {
     std::uint32_t message = 0;
     WParam wParam = 0;
     LParam lParam = 0;
-    std::uint32_t time = 0;  // tick count (ms) when the message was queued or made
-    Point point;             // pointer position at that moment
+    std::uint32_t time = 0;      // tick count (ms) when the message was queued or made
+    Point point;                 // pointer position at that moment
+    std::uint32_t keyState = 0;  // input messages of a display: ks:: bits as they were at that moment
 };
+
+// The modifier keys as an input message found them; valid marks a message that carries them.
+namespace ks {
+inline constexpr std::uint32_t shift = 0x1, control = 0x2, menu = 0x4, capital = 0x8, win = 0x10,
+                               valid = 0x80000000;
+}
 
 // lParam of pointer messages: x in the low 16 bits, y in the next 16, both signed.
 constexpr LParam makePointParam(std::int16_t x, std::int16_t y)
@@ -88,6 +95,7 @@ inline constexpr std::uint32_t ncCreate = 0x0081;
 inline constexpr std::uint32_t ncDestroy = 0x0082;
 inline constexpr std::uint32_t ncCalcSize = 0x0083;
 inline constexpr std::uint32_t ncHitTest = 0x0084;
+inline constexpr std::uint32_t ncPaint = 0x0085;
 inline constexpr std::uint32_t ncActivate = 0x0086;
 inline constexpr std::uint32_t getDlgCode = 0x0087;
 inline constexpr std::uint32_t ncMouseMove = 0x00A0;
@@ -137,6 +145,20 @@ inline constexpr std::uint32_t dpiChanged = 0x02E0;
 inline constexpr std::uint32_t user = 0x0400;  // first private number of a window class
 inline constexpr std::uint32_t app = 0x8000;   // first private number of an application
 }  // namespace wm
+
+// Answers to wm::mouseActivate.
+namespace ma {
+inline constexpr LResult activate = 1;
+inline constexpr LResult activateAndEat = 2;
+inline constexpr LResult noActivate = 3;
+inline constexpr LResult noActivateAndEat = 4;
+}  // namespace ma
+
+// Bits of the answer to wm::ncCalcSize with wParam non-zero.
+namespace wvr {
+inline constexpr LResult validRects = 0x0400;
+inline constexpr LResult redraw = 0x0300;  // horizontal and vertical redraw
+}  // namespace wvr
 
 // wParam of wm::powerBroadcast.
 namespace pbt {

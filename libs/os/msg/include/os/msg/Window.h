@@ -7,20 +7,35 @@
 #include <string>
 #include <string_view>
 
+#include "os/msg/Cursor.h"
 #include "os/msg/Message.h"
 
 namespace os::msg {
 
 using WindowProc = LResult (*)(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam);
 
+// Class styles a display backend honours.
+namespace cs {
+inline constexpr std::uint32_t dblClks = 0x0008;  // two quick presses give a double-click message
+inline constexpr std::uint32_t ownDc = 0x0020;    // every window of the class keeps one drawing context
+}  // namespace cs
+
+// What a class gives its windows. A display backend reads the style, icon and cursor of a
+// window's class (classInfo) when it makes the window's visible counterpart.
 struct WindowClass {
     std::string name;  // unique in the process, compared without regard to ASCII case
     WindowProc proc = nullptr;
-    void* instance = nullptr;
+    const void* instance = nullptr;  // the module (os::res::ModuleHandle) it belongs to
+    std::uint32_t style = 0;         // cs:: bits
+    IconHandle icon{};               // null: none
+    CursorHandle cursor{};           // shown over the client area; null: none
 };
 
 // The class atom, or 0 with lastError() classAlreadyExists or invalidParameter (no name or no procedure).
 std::uint16_t registerClass(const WindowClass& windowClass);
+// The registration of the class named `name` (as registered, name included); false with
+// lastError() classDoesNotExist.
+bool classInfo(std::string_view name, WindowClass& out);
 // False with lastError() classDoesNotExist, or classHasWindows while a window of the class exists.
 bool unregisterClass(std::string_view name);
 bool unregisterClass(std::uint16_t atom);
@@ -38,9 +53,9 @@ struct CreateWindowArgs {
     int y = 0;
     int width = 0;
     int height = 0;
-    WindowHandle parent{};    // null, messageOnlyParent, or a window of the calling thread
-    std::uintptr_t menu = 0;  // a child window's identifier
-    void* instance = nullptr;
+    WindowHandle parent{};           // null, messageOnlyParent, or a window of the calling thread
+    std::uintptr_t menu = 0;         // a child window's identifier
+    const void* instance = nullptr;  // the module (os::res::ModuleHandle) it belongs to
     void* param = nullptr;
 };
 

@@ -16,7 +16,7 @@ struct PooledCriticalSection {
 DA::RegularAllocator& internalPool();
 // Starts the internal pool; never fails.
 bool initAllocators();
-// Gives the internal pool's chunks back.
+// Gives the internal pool's chunks back; a lock still alive keeps its chunk, and a trace line says so.
 void shutdownAllocators();
 
 // A new lock in a block of the internal pool; throws std::bad_alloc.
@@ -29,8 +29,9 @@ namespace DA {
 inline constexpr std::uint32_t regionNodeBlockSize = 32;
 // The region node pool (chunks of 8192 nodes, doubling).
 RegularAllocator& nodePool();
-// Start and stop count: only the stop matching the first start gives the chunks back. Both run on
-// one thread (the UI thread).
+// Start and stop count: only the stop matching the first start gives the chunks back (a region
+// still alive keeps its nodes' chunk, and a trace line says so). Both run on one thread (the UI
+// thread).
 bool initNodePool();
 void shutdownNodePool();
 // Number of starts not yet matched by a stop.

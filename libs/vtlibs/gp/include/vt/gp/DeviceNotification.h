@@ -30,9 +30,9 @@ bool startDeviceNotifications();
 void stopDeviceNotifications();
 bool deviceNotificationsActive();
 
-// Registers the window class, creates the window and subscribes it to the system's device-interface
-// changes; true at once when the window exists. On failure whatever this call made is undone and
-// the answer is false.
+// Registers the window class, creates the window and subscribes it to the device-change source
+// (DeviceChangeSource.h); true at once when the window exists. On failure (a source that refuses
+// or cannot be reached included) whatever this call made is undone and the answer is false.
 bool createNotificationWindow();
 
 // Appends the listener (again, when it is already listed) while notifications are active; does

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "os/core/LittleEndian.h"
+
 namespace VT::GP::containerFormat {
 
 inline constexpr std::size_t headerBlockSize = 256;
@@ -50,28 +52,10 @@ inline constexpr std::size_t itemNameOffset = 32;
 
 using HeaderBlock = std::array<std::uint8_t, headerBlockSize>;
 
-inline std::uint32_t loadU32(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-
-inline std::uint64_t loadU64(const std::uint8_t* p)
-{
-    return loadU32(p) | std::uint64_t(loadU32(p + 4)) << 32;
-}
-
-inline void storeU32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-inline void storeU64(std::uint8_t* p, std::uint64_t v)
-{
-    storeU32(p, static_cast<std::uint32_t>(v));
-    storeU32(p + 4, static_cast<std::uint32_t>(v >> 32));
-}
+inline std::uint32_t loadU32(const std::uint8_t* p) { return os::readLe32(p); }
+inline std::uint64_t loadU64(const std::uint8_t* p) { return os::readLe64(p); }
+inline void storeU32(std::uint8_t* p, std::uint32_t v) { os::writeLe32(p, v); }
+inline void storeU64(std::uint8_t* p, std::uint64_t v) { os::writeLe64(p, v); }
 
 inline bool startsWith(const std::uint8_t* p, std::string_view marker)
 {

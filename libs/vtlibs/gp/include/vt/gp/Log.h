@@ -2,7 +2,8 @@
 // The developers' log: printf-style texts with a numeric level (1 detail, 2 error, 3 severe).
 // Callers test the level first: a message of level L is passed on only when logLevel <= L.
 // A written message goes to the stream of the current level's slot (when set), to the debugger's
-// output when one is attached, and, for levels 2 and 3 without a stream, to the event source.
+// output channel (the system journal, at the level's priority, and standard error while a debugger
+// is attached), and, for levels 2 and 3 without a stream, to the event source.
 #include <cstdint>
 #include <iosfwd>
 

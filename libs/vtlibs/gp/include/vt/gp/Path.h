@@ -32,7 +32,9 @@ public:
     void clear();
     void reset() { clear(); }
 
-    // Each setter answers the parse result, which is always true.
+    // Each setter answers the parse result, which is always true. The subpath is not part of a
+    // rebuilt text: setFolder, setExtension and setVolume keep the path's subpath while it stays a
+    // file path (it still names the same item), and setPath takes the subpath of its text, or none.
     bool setPath(const std::string& text);
     // The folder text gets the path's separators and a trailing separator; unless `folderHasVolume`
     // the path's volume is put in front of it. A path of kind none or volume becomes a folder.

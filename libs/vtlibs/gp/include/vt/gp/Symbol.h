@@ -22,7 +22,8 @@ public:
 
     static SymbolTable& instance();
 
-    // The entry of exactly these bytes (a NUL among them is part of the text).
+    // The entry of the text up to its first NUL; the bytes after a NUL take no part. Reads only the
+    // bytes of the view.
     const SymbolEntry* intern(std::string_view text);
     // The entry of a NUL-terminated text.
     const SymbolEntry* intern(const char* text);
@@ -31,7 +32,8 @@ public:
         return intern(std::string_view(chars, length));
     }
 
-    // h = c + h x 65599 over the bytes taken as signed 8-bit values, 32-bit wrap-around.
+    // h = c + h x 65599 over the bytes up to the first NUL taken as signed 8-bit values, 32-bit
+    // wrap-around.
     static std::uint32_t hashOf(std::string_view text);
 
 private:

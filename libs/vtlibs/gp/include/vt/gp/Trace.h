@@ -2,7 +2,7 @@
 // Trace channels: dotted UTF-8 names ("GP.VolumeInfo.rescanInternal"). A leading '+' is always on,
 // a leading '-' is on only when listed (mode 2); the empty or null name is always on. A trace line
 // is "<channel without its sign>: <message>\n" (or just "<message>\n"), written to the trace console
-// when one is set, else to the debugger's output.
+// when one is set, else to the debugger's output; to the system journal in both cases.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

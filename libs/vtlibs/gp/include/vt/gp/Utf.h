@@ -35,10 +35,10 @@ int compareUtf8(const char* a, const char* b, bool caseSensitive);
 std::size_t matchUtf8Prefix(const std::string& text, const std::string& prefix, std::size_t start,
                             bool caseSensitive);
 
-namespace detail {
+namespace DETAIL {
 using CodePointMap = std::uint32_t (*)(void* context, std::uint32_t codePoint);
 void transformUtf8(std::string& text, std::size_t start, std::size_t length, CodePointMap map, void* context);
-}  // namespace detail
+}  // namespace DETAIL
 
 // Maps every code point of [start, min(start + length, size)) through `fn`, in place while each
 // mapped value keeps its encoded length, else by rebuilding the string from that point.
@@ -47,7 +47,7 @@ template <class Fn> void transformUtf8(std::string& text, std::size_t start, std
     struct Ref {
         std::remove_reference_t<Fn>& fn;
     } ref{fn};
-    detail::transformUtf8(
+    DETAIL::transformUtf8(
         text, start, length,
         [](void* context, std::uint32_t cp) -> std::uint32_t {
             return static_cast<std::uint32_t>(static_cast<Ref*>(context)->fn(cp));

@@ -8,21 +8,11 @@
 
 namespace VT::VHL2 {
 
-struct DeviceDescriptorFields {
-    std::uint16_t idVendor = 0;
-    std::uint16_t idProduct = 0;
-    std::uint16_t bcdDevice = 0;
-    std::uint8_t iManufacturer = 0;
-    std::uint8_t iProduct = 0;
-    std::uint8_t iSerialNumber = 0;
-};
+// Device descriptors are read by the platform layer's parser (os/usb/Descriptors.h), whose
+// deviceDescriptorFields asks only for the 18 bytes.
 
-inline constexpr std::size_t deviceDescriptorSize = 18;
 // Room for the longest string descriptor (255 bytes) and a terminating unit.
 inline constexpr std::size_t stringReplyRoom = 258;
-
-// False when fewer than 18 bytes came back.
-bool parseDeviceDescriptor(const std::uint8_t* reply, std::size_t count, DeviceDescriptorFields& fields);
 
 // The text of a string descriptor reply: the UTF-16 units after the 2 header bytes, ending at the
 // first 0 unit, at bLength and at the end of the reply, converted to UTF-8 with invalid sequences
