@@ -9,7 +9,7 @@
 #include <map>
 #include <thread>
 
-#include "linux/QueueState.h"
+#include "QueueState.h"
 #include "os/core/Clock.h"
 #include "os/core/Error.h"
 #include "os/core/Thread.h"
