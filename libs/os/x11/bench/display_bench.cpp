@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "linux/X11Display.h"
+#include "X11Display.h"
 #include "os/msg/Loop.h"
 #include "os/msg/Paint.h"
 #include "os/msg/Window.h"

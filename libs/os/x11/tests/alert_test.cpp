@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "linux/AlertBox.h"
+#include "AlertBox.h"
 #include "os/core/Alert.h"
 #include "os/msg/Loop.h"
 #include "os/msg/Paint.h"

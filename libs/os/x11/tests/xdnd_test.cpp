@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "linux/Xdnd.h"
+#include "Xdnd.h"
 #include "os/msg/DropFiles.h"
 #include "os/x11/SystemDisplay.h"
 #include "support/SelectionPeer.h"

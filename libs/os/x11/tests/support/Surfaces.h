@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "linux/X11Display.h"
+#include "X11Display.h"
 #include "os/msg/Display.h"
 #include "os/msg/Window.h"
 #include "os/x11/testing/Xvfb.h"
