@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "common/AsyncEventTargets.h"
-#include "linux/ApplicationImplWin32.h"
 #include "os/core/Clock.h"
 #include "os/core/Thread.h"
 #include "os/msg/Loop.h"
 #include "os/msg/Window.h"
+#include "osimpl/ApplicationImplWin32.h"
 #include "support/Targets.h"
 #include "vt/gp/Log.h"
 #include "vt/uia/Application.h"

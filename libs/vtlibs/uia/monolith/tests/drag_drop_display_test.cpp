@@ -6,11 +6,11 @@
 #include <thread>
 
 #include "common/WindowClasses.h"
-#include "linux/WindowImplWin32.h"
 #include "os/msg/DragDrop.h"
 #include "os/msg/Window.h"
 #include "os/x11/SystemDisplay.h"
 #include "os/x11/testing/Xvfb.h"
+#include "osimpl/WindowImplWin32.h"
 #include "vt/uia/AppModule.h"
 #include "vt/uia/Application.h"
 #include "vt/uia/DragDrop.h"

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "common/WindowClasses.h"
-#include "linux/DropTargetImplWin32.h"
-#include "linux/WindowImplWin32.h"
 #include "os/core/Clock.h"
 #include "os/msg/Display.h"
 #include "os/msg/DragDrop.h"
+#include "osimpl/DropTargetImplWin32.h"
+#include "osimpl/WindowImplWin32.h"
 #include "vt/uia/AppModule.h"
 #include "vt/uia/Application.h"
 #include "vt/uia/DragDrop.h"

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "linux/EventTimerManagerWinBridge.h"
 #include "os/core/Clock.h"
 #include "os/msg/Loop.h"
+#include "osimpl/EventTimerManagerWinBridge.h"
 #include "support/Targets.h"
 #include "vt/uia/EventTimerManager.h"
 

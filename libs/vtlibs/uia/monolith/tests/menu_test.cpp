@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "common/WindowClasses.h"
-#include "linux/WindowImplWin32.h"
 #include "os/msg/Display.h"
 #include "os/msg/Menu.h"
 #include "os/msg/Window.h"
+#include "osimpl/WindowImplWin32.h"
 #include "vt/uia/AppModule.h"
 #include "vt/uia/Application.h"
 #include "vt/uia/EventCode.h"

@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "common/WindowClasses.h"
-#include "linux/WindowImplWin32.h"
 #include "os/msg/Cursor.h"
 #include "os/msg/Display.h"
 #include "os/msg/Window.h"
+#include "osimpl/WindowImplWin32.h"
 #include "vt/gp/Path.h"
 #include "vt/gp/Utf.h"
 #include "vt/uia/AppModule.h"

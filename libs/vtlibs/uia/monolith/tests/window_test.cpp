@@ -9,11 +9,11 @@
 #include <fstream>
 
 #include "common/WindowClasses.h"
-#include "linux/WindowImplWin32.h"
 #include "os/msg/Menu.h"
 #include "os/msg/Window.h"
 #include "os/x11/SystemDisplay.h"
 #include "os/x11/testing/Xvfb.h"
+#include "osimpl/WindowImplWin32.h"
 #include "vt/gp/ModuleResources.h"
 #include "vt/gp/Path.h"
 #include "vt/uia/AppModule.h"

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "common/WindowClasses.h"
-#include "linux/WindowImplWin32.h"
 #include "os/msg/Display.h"
 #include "os/msg/Menu.h"
 #include "os/msg/Paint.h"
 #include "os/msg/Window.h"
+#include "osimpl/WindowImplWin32.h"
 #include "vt/gp/Utf.h"
 #include "vt/uia/Application.h"
 #include "vt/uia/EventCode.h"

@@ -1,10 +1,10 @@
-#include "linux/DropTargetImplWin32.h"
+#include "osimpl/DropTargetImplWin32.h"
 
 #include <utility>
 
 #include "common/DropTargetState.h"
-#include "linux/WindowImplWin32.h"
 #include "os/msg/Ole.h"
+#include "osimpl/WindowImplWin32.h"
 #include "vt/uia/Clipboard.h"
 #include "vt/uia/InternalClipBoardFormat.h"
 

@@ -1,4 +1,4 @@
-#include "linux/EventTimerManagerWinBridge.h"
+#include "osimpl/EventTimerManagerWinBridge.h"
 
 #include <algorithm>
 

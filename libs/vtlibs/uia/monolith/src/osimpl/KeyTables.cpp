@@ -2,8 +2,8 @@
 #include <array>
 #include <cwctype>
 
-#include "linux/WindowImplWin32.h"
 #include "os/msg/Display.h"
+#include "osimpl/WindowImplWin32.h"
 #include "vt/uia/EventCode.h"
 
 namespace VT::UIA::DETAIL {

@@ -1,4 +1,4 @@
-#include "linux/ApplicationImplWin32.h"
+#include "osimpl/ApplicationImplWin32.h"
 
 #include <exception>
 #include <typeinfo>

@@ -1,16 +1,16 @@
 // The platform window objects: a window of the message core, made visible through the display.
-#include "linux/WindowImplWin32.h"
+#include "osimpl/WindowImplWin32.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "common/WindowClasses.h"
-#include "linux/DropTargetImplWin32.h"
 #include "os/msg/Menu.h"
 #include "os/msg/Paint.h"
 #include "os/msg/Window.h"
 #include "os/res/IconFile.h"
 #include "os/res/Resource.h"
+#include "osimpl/DropTargetImplWin32.h"
 #include "vt/gp/MemoryStorage.h"
 #include "vt/gp/Stream.h"
 #include "vt/uia/Application.h"

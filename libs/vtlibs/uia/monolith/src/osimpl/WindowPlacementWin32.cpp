@@ -2,8 +2,8 @@
 // the tool-bar window.
 #include <algorithm>
 
-#include "linux/WindowImplWin32.h"
 #include "os/msg/Window.h"
+#include "osimpl/WindowImplWin32.h"
 #include "vt/uia/EventCode.h"
 #include "vt/uia/ScreenScaling.h"
 
