@@ -1,7 +1,7 @@
 #include "os/core/Alert.h"
 
 #include "StandardError.h"
-#include "TextUtf8.h"
+#include "os/core/Utf16.h"
 
 #include <atomic>
 
@@ -49,7 +49,7 @@ int answerOnStandardError(const AlertRequest& r)
         out += buttonLabel(r.buttons[i]);
     }
     out += "]\n";
-    detail::writeToStandardError(out.data(), out.size());
+    DETAIL::writeToStandardError(out.data(), out.size());
     return r.buttons[r.defaultButton];
 }
 
@@ -110,7 +110,7 @@ AlertBackend* setAlertBackend(AlertBackend* backend)
 
 int messageBox(std::u16string_view text, std::u16string_view caption, std::uint32_t flags)
 {
-    AlertRequest r = makeAlertRequest(detail::utf16ToUtf8(text), detail::utf16ToUtf8(caption), flags);
+    AlertRequest r = makeAlertRequest(utf16ToUtf8(text), utf16ToUtf8(caption), flags);
     AlertBackend* backend = g_backend.load(std::memory_order_acquire);
     if (backend && backend->available())
         return backend->show(r);

@@ -1,7 +1,7 @@
 #include "os/core/Debugger.h"
 
 #include "StandardError.h"
-#include "TextUtf8.h"
+#include "os/core/Utf16.h"
 
 #include <atomic>
 #include <csignal>
@@ -66,12 +66,12 @@ void outputDebugString(std::string_view utf8, JournalPriority priority)
     } else if (!tracerAttached()) {
         return;
     }
-    detail::writeToStandardError(utf8.data(), utf8.size());
+    DETAIL::writeToStandardError(utf8.data(), utf8.size());
 }
 
 void outputDebugString(std::u16string_view utf16, JournalPriority priority)
 {
-    outputDebugString(std::string_view(detail::utf16ToUtf8(utf16)), priority);
+    outputDebugString(std::string_view(utf16ToUtf8(utf16)), priority);
 }
 
 void debugBreak()

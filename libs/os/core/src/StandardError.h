@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <unistd.h>
 
-namespace os::detail {
+namespace os::DETAIL {
 
 inline void writeToStandardError(const char* data, std::size_t size)
 {
@@ -21,4 +21,4 @@ inline void writeToStandardError(const char* data, std::size_t size)
     }
 }
 
-}  // namespace os::detail
+}  // namespace os::DETAIL

@@ -1,5 +1,6 @@
 #pragma once
-// UTF-8 and UTF-16 for the platform layer's records that carry UTF-16 (clipboard and drag blocks).
+// UTF-8 and UTF-16 for the platform layer: its records that carry UTF-16 (clipboard and drag blocks)
+// and its UTF-16 entry points (alert box, debugger output).
 // Neither fails: invalid UTF-8 sequences and unpaired surrogates are left out.
 #include <string>
 #include <string_view>
