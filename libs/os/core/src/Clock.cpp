@@ -18,9 +18,9 @@ std::atomic<Clock*> gCurrent{&gSteady};
 // Real time after which a waiting thread looks at its condition again although nobody woke it: it
 // covers only a wake-up that reached the thread just before it began to wait, so it decides when
 // a waiting thread answers, never whether or where time moves.
-constexpr auto kLookAgain = std::chrono::milliseconds(5);
+constexpr auto lookAgain = std::chrono::milliseconds(5);
 // Real time without any change after which the threads holding time back are named.
-constexpr auto kStallReport = std::chrono::seconds(20);
+constexpr auto stallReport = std::chrono::seconds(20);
 
 std::uint32_t kernelThreadId() { return static_cast<std::uint32_t>(::syscall(SYS_gettid)); }
 }  // namespace
@@ -197,7 +197,7 @@ struct VirtualClock::State {
     void reportStall()
     {
         const std::uint64_t g = currentGeneration();
-        if (holding <= 0 || reported == g || std::chrono::steady_clock::now() - changedAt < kStallReport) {
+        if (holding <= 0 || reported == g || std::chrono::steady_clock::now() - changedAt < stallReport) {
             return;
         }
         reported = g;
@@ -211,7 +211,7 @@ struct VirtualClock::State {
                      "virtual clock: time has stood still for %lld s with %zu waits pending; held back by "
                      "thread(s)%s%s (a thread blocked outside the clock must be declared: "
                      "os::ScopedClockIdle, os::joinThread)\n",
-                     static_cast<long long>(kStallReport.count()), sleepers.size(),
+                     static_cast<long long>(stallReport.count()), sleepers.size(),
                      ids.empty() ? " not yet started" : "", ids.c_str());
     }
 
@@ -434,7 +434,7 @@ bool VirtualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_
         lookNow = s.mustLook(*entry, deadline);
     }
     for (;;) {
-        if (!lookNow && cv.wait_for(lock, kLookAgain) == std::cv_status::timeout) {
+        if (!lookNow && cv.wait_for(lock, lookAgain) == std::cv_status::timeout) {
             std::lock_guard<std::mutex> g(s.m);
             s.reportStall();
         }

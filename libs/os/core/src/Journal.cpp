@@ -20,8 +20,8 @@ std::atomic<StandIn*> g_standIn{nullptr};
 
 // Lines up to this size are built on the stack: they are also written on the way out of a
 // failing process, where allocation may not be safe.
-constexpr std::size_t kStackLine = 4096;
-const char kMessage[] = "MESSAGE=";
+constexpr std::size_t stackLineSize = 4096;
+const char messageField[] = "MESSAGE=";
 
 }  // namespace
 
@@ -40,16 +40,16 @@ void writeToJournal(JournalPriority priority, std::string_view utf8)
     std::snprintf(identifierField, sizeof identifierField, "SYSLOG_IDENTIFIER=%s",
                   program_invocation_short_name);
 
-    char stackLine[kStackLine];
+    char stackLine[stackLineSize];
     std::string heapLine;
     char* message = stackLine;
-    const std::size_t size = sizeof kMessage - 1 + utf8.size();
+    const std::size_t size = sizeof messageField - 1 + utf8.size();
     if (size > sizeof stackLine) {
         heapLine.resize(size);
         message = heapLine.data();
     }
-    std::memcpy(message, kMessage, sizeof kMessage - 1);
-    std::memcpy(message + sizeof kMessage - 1, utf8.data(), utf8.size());
+    std::memcpy(message, messageField, sizeof messageField - 1);
+    std::memcpy(message + sizeof messageField - 1, utf8.data(), utf8.size());
 
     const iovec fields[] = {
         {priorityField, std::strlen(priorityField)},

@@ -265,10 +265,10 @@ TEST(VirtualClock, HandOversLandAtTheirExactTimes)
     os::Event ping(os::Event::Reset::automatic);
     os::Event pong(os::Event::Reset::automatic);
     const auto t0 = clock.now();
-    constexpr int kTurns = 100;
+    constexpr int turns = 100;
     std::vector<os::Clock::Duration> seen;
     std::thread other = os::startThread([&] {
-        for (int i = 0; i < kTurns; ++i) {
+        for (int i = 0; i < turns; ++i) {
             if (os::waitForEvent(ping, 1000) != os::waitObject0) {
                 return;
             }
@@ -276,14 +276,14 @@ TEST(VirtualClock, HandOversLandAtTheirExactTimes)
             pong.set();
         }
     });
-    for (int i = 0; i < kTurns; ++i) {
+    for (int i = 0; i < turns; ++i) {
         clock.sleepFor(2ms);
         ping.set();
         ASSERT_EQ(os::waitForEvent(pong, 1000), os::waitObject0) << "turn " << i;
         seen.push_back(clock.now() - t0);
     }
     os::joinThread(other);
-    for (int i = 0; i < kTurns; ++i) {
+    for (int i = 0; i < turns; ++i) {
         EXPECT_EQ(seen[static_cast<std::size_t>(i)], (i + 1) * 5ms) << "turn " << i;
     }
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kSkip = 77;
+constexpr int skipCode = 77;
 
 void writeFile(const char* path, const std::string& text)
 {
@@ -48,7 +48,7 @@ bool ownJournalPlace()
            ::mkdir("/run/systemd/journal", 0755) == 0;
 }
 
-// Runs `body` in such a child; its standard output comes back through a pipe. kSkip when the
+// Runs `body` in such a child; its standard output comes back through a pipe. skipCode when the
 // machine allows no namespace.
 std::pair<int, std::string> inChild(int (*body)())
 {
@@ -58,7 +58,7 @@ std::pair<int, std::string> inChild(int (*body)())
     if (pid == 0) {
         ::dup2(fds[1], STDOUT_FILENO);
         ::close(fds[0]);
-        ::_exit(ownJournalPlace() ? body() : kSkip);
+        ::_exit(ownJournalPlace() ? body() : skipCode);
     }
     ::close(fds[1]);
     std::string out;
@@ -96,7 +96,7 @@ int sendToOwnJournal()
 TEST(Journal, LineReachesTheJournalWithPriorityAndProgramName)
 {
     auto [code, datagram] = inChild(&sendToOwnJournal);
-    if (code == kSkip)
+    if (code == skipCode)
         GTEST_SKIP() << "no mount namespace allowed here";
     ASSERT_EQ(code, 0);
     // The journal's native protocol: one FIELD=value a line.
@@ -121,7 +121,7 @@ TEST(Journal, WithoutAJournalALineGoesNowhereQuietly)
 {
     // The private /run holds no journal socket.
     auto [code, out] = inChild(&sendWithoutJournal);
-    if (code == kSkip)
+    if (code == skipCode)
         GTEST_SKIP() << "no mount namespace allowed here";
     EXPECT_EQ(code, 0);
     EXPECT_EQ(out, "");

@@ -10,14 +10,14 @@
 namespace os::msg {
 namespace {
 
-constexpr std::array kCursorIds{idc::arrow,    idc::ibeam,    idc::wait,        idc::cross,  idc::upArrow,
-                                idc::sizeNwse, idc::sizeNesw, idc::sizeWe,      idc::sizeNs, idc::sizeAll,
-                                idc::no,       idc::hand,     idc::appStarting, idc::help};
-constexpr std::array kIconIds{idi::application};
+constexpr std::array cursorIds{idc::arrow,    idc::ibeam,    idc::wait,        idc::cross,  idc::upArrow,
+                               idc::sizeNwse, idc::sizeNesw, idc::sizeWe,      idc::sizeNs, idc::sizeAll,
+                               idc::no,       idc::hand,     idc::appStarting, idc::help};
+constexpr std::array iconIds{idi::application};
 
 // Handle values keep clear of the ids themselves, so that an id passed as a handle names nothing.
-constexpr std::uintptr_t kCursorBase = 0x100000;
-constexpr std::uintptr_t kIconBase = 0x200000;
+constexpr std::uintptr_t cursorBase = 0x100000;
+constexpr std::uintptr_t iconBase = 0x200000;
 
 template <std::size_t N> bool known(const std::array<std::uint32_t, N>& ids, std::uint32_t id)
 {
@@ -41,25 +41,25 @@ std::atomic<CursorBackend*> gBackend{nullptr};
 
 CursorHandle loadCursor(std::uint32_t systemId)
 {
-    if (!known(kCursorIds, systemId)) {
+    if (!known(cursorIds, systemId)) {
         setLastError(error::invalidParameter);
         return {};
     }
-    return CursorHandle{kCursorBase + systemId};
+    return CursorHandle{cursorBase + systemId};
 }
 
-std::uint32_t cursorId(CursorHandle cursor) { return idOf(kCursorIds, kCursorBase, cursor.value()); }
+std::uint32_t cursorId(CursorHandle cursor) { return idOf(cursorIds, cursorBase, cursor.value()); }
 
 IconHandle loadIcon(std::uint32_t systemId)
 {
-    if (!known(kIconIds, systemId)) {
+    if (!known(iconIds, systemId)) {
         setLastError(error::invalidParameter);
         return {};
     }
-    return IconHandle{kIconBase + systemId};
+    return IconHandle{iconBase + systemId};
 }
 
-std::uint32_t iconId(IconHandle icon) { return idOf(kIconIds, kIconBase, icon.value()); }
+std::uint32_t iconId(IconHandle icon) { return idOf(iconIds, iconBase, icon.value()); }
 
 CursorHandle setCursor(CursorHandle cursor)
 {

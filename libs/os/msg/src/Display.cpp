@@ -16,7 +16,7 @@ struct KeyEntry {
     std::uint32_t scan;
     char16_t text;
 };
-constexpr KeyEntry kUsKeys[] = {
+constexpr KeyEntry usKeys[] = {
     {'1', 0x02, u'1'},           {'2', 0x03, u'2'},           {'3', 0x04, u'3'},
     {'4', 0x05, u'4'},           {'5', 0x06, u'5'},           {'6', 0x07, u'6'},
     {'7', 0x08, u'7'},           {'8', 0x09, u'8'},           {'9', 0x0A, u'9'},
@@ -254,10 +254,10 @@ public:
         return capture_;
     }
     void setCursor(WindowHandle, PointerShape) override {}
-    Point pointer() override { return detail::pointerPosition(); }
+    Point pointer() override { return DETAIL::pointerPosition(); }
     bool setPointer(Point screen) override
     {
-        detail::setPointerPosition(screen);
+        DETAIL::setPointerPosition(screen);
         return true;
     }
 
@@ -288,7 +288,7 @@ public:
     bool keyToggled(std::uint32_t) override { return false; }
     int keyText(std::uint32_t virtualKey, std::uint32_t scanCode, char16_t* out, int capacity) override
     {
-        for (const KeyEntry& k : kUsKeys) {
+        for (const KeyEntry& k : usKeys) {
             if (k.vk == virtualKey && (scanCode == 0 || (k.scan & 0xFF) == (scanCode & 0xFF))) {
                 if (capacity < 1) {
                     return 0;
@@ -301,7 +301,7 @@ public:
     }
     std::uint32_t scanCodeOf(std::uint32_t virtualKey) override
     {
-        for (const KeyEntry& k : kUsKeys) {
+        for (const KeyEntry& k : usKeys) {
             if (k.vk == virtualKey) {
                 return k.scan & 0xFF;
             }

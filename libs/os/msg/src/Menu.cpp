@@ -229,7 +229,7 @@ MenuHandle systemMenu(WindowHandle window)
     return m;
 }
 
-namespace detail {
+namespace DETAIL {
 // The window's menus go with it: its system menu is destroyed, its menu bar only forgotten.
 void releaseWindowMenus(WindowHandle window)
 {
@@ -241,6 +241,6 @@ void releaseWindowMenus(WindowHandle window)
         t.systems.erase(it);
     }
 }
-}  // namespace detail
+}  // namespace DETAIL
 
 }  // namespace os::msg

@@ -5,12 +5,12 @@
 #include "os/core/Thread.h"
 
 namespace os::msg {
-namespace detail {
+namespace DETAIL {
 namespace {
 
 // Beyond this many pieces a region is kept as its bounding rectangle: paint stays correct, only
 // coarser.
-constexpr std::size_t kMaxPieces = 64;
+constexpr std::size_t maxPieces = 64;
 
 // a minus cut, as up to four disjoint pieces.
 void subtract(const Rect& a, const Rect& cut, std::vector<Rect>& out)
@@ -69,7 +69,7 @@ void addToRegion(std::vector<Rect>& region, const Rect& rect)
         pieces.swap(rest);
     }
     region.insert(region.end(), pieces.begin(), pieces.end());
-    if (region.size() > kMaxPieces) {
+    if (region.size() > maxPieces) {
         region = {bounds(region)};
     }
 }
@@ -83,12 +83,12 @@ void subtractFromRegion(std::vector<Rect>& region, const Rect& rect)
     region.swap(rest);
 }
 
-}  // namespace detail
+}  // namespace DETAIL
 
 namespace {
-std::shared_ptr<detail::WindowRecord> lookup(WindowHandle window)
+std::shared_ptr<DETAIL::WindowRecord> lookup(WindowHandle window)
 {
-    auto record = detail::findWindow(window);
+    auto record = DETAIL::findWindow(window);
     if (!record) {
         setLastError(error::invalidWindowHandle);
     }
@@ -117,7 +117,7 @@ bool setClientSize(WindowHandle window, std::int32_t width, std::int32_t height)
     record->client = Rect{0, 0, std::max(0, width), std::max(0, height)};
     std::vector<Rect> clipped;
     for (const auto& r : record->update) {
-        const Rect c = detail::intersect(r, record->client);
+        const Rect c = DETAIL::intersect(r, record->client);
         if (!c.empty()) {
             clipped.push_back(c);
         }
@@ -135,11 +135,11 @@ bool invalidateRect(WindowHandle window, const Rect* rect, bool erase)
     auto& queue = *record->owner;
     {
         std::lock_guard<std::mutex> g(queue.m);
-        const Rect r = rect ? detail::intersect(*rect, record->client) : record->client;
+        const Rect r = rect ? DETAIL::intersect(*rect, record->client) : record->client;
         if (r.empty()) {
             return true;
         }
-        detail::addToRegion(record->update, r);
+        DETAIL::addToRegion(record->update, r);
         record->erase = record->erase || erase;
         queue.markLocked();
     }
@@ -155,7 +155,7 @@ bool validateRect(WindowHandle window, const Rect* rect)
     }
     std::lock_guard<std::mutex> g(record->owner->m);
     if (rect) {
-        detail::subtractFromRegion(record->update, *rect);
+        DETAIL::subtractFromRegion(record->update, *rect);
     } else {
         record->update.clear();
     }
@@ -172,13 +172,13 @@ bool getUpdateRect(WindowHandle window, Rect& out)
         return false;
     }
     std::lock_guard<std::mutex> g(record->owner->m);
-    out = detail::bounds(record->update);
+    out = DETAIL::bounds(record->update);
     return !record->update.empty();
 }
 
 std::vector<Rect> updateRegion(WindowHandle window)
 {
-    auto record = detail::findWindow(window);
+    auto record = DETAIL::findWindow(window);
     if (!record) {
         return {};
     }
@@ -193,7 +193,7 @@ bool beginPaint(WindowHandle window, PaintInfo& out)
         return false;
     }
     std::lock_guard<std::mutex> g(record->owner->m);
-    out.paint = detail::bounds(record->update);
+    out.paint = DETAIL::bounds(record->update);
     out.erase = record->erase;
     record->update.clear();
     record->erase = false;

@@ -12,7 +12,7 @@
 #include "os/core/Thread.h"
 
 namespace os::msg {
-namespace detail {
+namespace DETAIL {
 namespace {
 
 // Closes the thread's queue when the thread ends.
@@ -415,16 +415,16 @@ void ThreadQueue::close()
     stopWatcher();
 }
 
-}  // namespace detail
+}  // namespace DETAIL
 
-using detail::currentQueue;
+using DETAIL::currentQueue;
 
 bool postMessage(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam)
 {
-    std::shared_ptr<detail::ThreadQueue> queue;
+    std::shared_ptr<DETAIL::ThreadQueue> queue;
     if (!window) {
         queue = currentQueue();
-    } else if (auto record = detail::findWindow(window)) {
+    } else if (auto record = DETAIL::findWindow(window)) {
         queue = record->owner;
     } else {
         setLastError(error::invalidWindowHandle);
@@ -437,7 +437,7 @@ bool postMessage(WindowHandle window, std::uint32_t message, WParam wParam, LPar
             return false;
         }
         queue->posted.push_back(
-            Message{window, message, wParam, lParam, detail::tickNow(), detail::pointerPosition()});
+            Message{window, message, wParam, lParam, DETAIL::tickNow(), DETAIL::pointerPosition()});
         queue->markLocked();
     }
     queue->notify();
@@ -446,12 +446,12 @@ bool postMessage(WindowHandle window, std::uint32_t message, WParam wParam, LPar
 
 bool postInputMessage(const Message& input)
 {
-    auto record = detail::findWindow(input.window);
+    auto record = DETAIL::findWindow(input.window);
     if (!record) {
         setLastError(error::invalidWindowHandle);
         return false;
     }
-    detail::setPointerPosition(input.point);
+    DETAIL::setPointerPosition(input.point);
     auto& queue = *record->owner;
     {
         std::lock_guard<std::mutex> g(queue.m);
@@ -461,7 +461,7 @@ bool postInputMessage(const Message& input)
         }
         Message m = input;
         if (m.time == 0) {
-            m.time = detail::tickNow();
+            m.time = DETAIL::tickNow();
         }
         queue.input.push_back(m);
         queue.markLocked();
@@ -519,7 +519,7 @@ int registerDescriptor(int fd, short events, DescriptorCallback callback)
     auto queue = currentQueue();
     const int id = queue->nextDescriptorId++;
     queue->descriptors.push_back(
-        detail::Descriptor{id, fd, events, std::make_shared<DescriptorCallback>(std::move(callback))});
+        DETAIL::Descriptor{id, fd, events, std::make_shared<DescriptorCallback>(std::move(callback))});
     queue->updateWatch();
     return id;
 }
@@ -528,7 +528,7 @@ bool unregisterDescriptor(int id)
 {
     auto queue = currentQueue();
     auto it = std::find_if(queue->descriptors.begin(), queue->descriptors.end(),
-                           [id](const detail::Descriptor& d) { return d.id == id; });
+                           [id](const DETAIL::Descriptor& d) { return d.id == id; });
     if (it == queue->descriptors.end()) {
         setLastError(error::invalidParameter);
         return false;

@@ -17,7 +17,7 @@
 #include "os/msg/Timer.h"
 #include "os/msg/Window.h"
 
-namespace os::msg::detail {
+namespace os::msg::DETAIL {
 
 struct ThreadQueue;
 
@@ -165,4 +165,4 @@ void subtractFromRegion(std::vector<Rect>& region, const Rect& rect);
 Rect bounds(const std::vector<Rect>& region);
 Rect intersect(const Rect& a, const Rect& b);
 
-}  // namespace os::msg::detail
+}  // namespace os::msg::DETAIL

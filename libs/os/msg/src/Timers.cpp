@@ -6,7 +6,7 @@
 #include "os/core/Thread.h"
 
 namespace os::msg {
-namespace detail {
+namespace DETAIL {
 
 bool timerExists(ThreadQueue& queue, WindowHandle window, std::uintptr_t id, TimerProc proc)
 {
@@ -19,12 +19,12 @@ namespace {
 std::atomic<std::uintptr_t> gNextThreadTimerId{0x7F00};
 }  // namespace
 
-}  // namespace detail
+}  // namespace DETAIL
 
 std::uintptr_t setTimer(WindowHandle window, std::uintptr_t id, std::uint32_t elapseMs, TimerProc proc)
 {
     if (window) {
-        auto record = detail::findWindow(window);
+        auto record = DETAIL::findWindow(window);
         if (!record) {
             setLastError(error::invalidWindowHandle);
             return 0;
@@ -34,30 +34,30 @@ std::uintptr_t setTimer(WindowHandle window, std::uintptr_t id, std::uint32_t el
             return 0;
         }
     }
-    auto queue = detail::currentQueue();
+    auto queue = DETAIL::currentQueue();
     const std::uint32_t period = std::clamp(elapseMs, timerMinimumMs, timerMaximumMs);
     const Clock::TimePoint due = Clock::current().deadlineAfter(std::chrono::milliseconds(period));
 
     auto it = std::find_if(queue->timers.begin(), queue->timers.end(),
-                           [&](const detail::Timer& t) { return t.window == window && t.id == id; });
+                           [&](const DETAIL::Timer& t) { return t.window == window && t.id == id; });
     if (it == queue->timers.end() && !window) {
-        id = detail::gNextThreadTimerId.fetch_add(1);
+        id = DETAIL::gNextThreadTimerId.fetch_add(1);
     }
     if (it != queue->timers.end()) {
         it->periodMs = period;
         it->proc = proc;
         it->due = due;
     } else {
-        queue->timers.push_back(detail::Timer{window, id, period, proc, due});
+        queue->timers.push_back(DETAIL::Timer{window, id, period, proc, due});
     }
     return window && id == 0 ? 1 : id;
 }
 
 bool killTimer(WindowHandle window, std::uintptr_t id)
 {
-    auto queue = detail::currentQueue();
+    auto queue = DETAIL::currentQueue();
     const auto removed = std::erase_if(
-        queue->timers, [&](const detail::Timer& t) { return t.window == window && t.id == id; });
+        queue->timers, [&](const DETAIL::Timer& t) { return t.window == window && t.id == id; });
     if (removed == 0) {
         setLastError(error::invalidParameter);
         return false;

@@ -10,7 +10,7 @@
 #include "os/msg/Display.h"
 
 namespace os::msg {
-namespace detail {
+namespace DETAIL {
 namespace {
 
 struct ClassEntry {
@@ -135,9 +135,9 @@ void releaseWindow(const std::shared_ptr<WindowRecord>& record)
     record->erase = false;
 }
 
-}  // namespace detail
+}  // namespace DETAIL
 
-using detail::findWindow;
+using DETAIL::findWindow;
 
 std::uint16_t registerClass(const WindowClass& windowClass)
 {
@@ -145,16 +145,16 @@ std::uint16_t registerClass(const WindowClass& windowClass)
         setLastError(error::invalidParameter);
         return 0;
     }
-    auto& t = detail::table();
+    auto& t = DETAIL::table();
     std::lock_guard<std::mutex> g(t.m);
-    if (detail::findClass(t, windowClass.name, 0)) {
+    if (DETAIL::findClass(t, windowClass.name, 0)) {
         setLastError(error::classAlreadyExists);
         return 0;
     }
     // Atoms live in 0xC000..0xFFFF; a freed one may be handed out again. With every atom taken the
     // registration fails rather than searching for ever.
-    constexpr std::size_t kAtoms = 0x10000 - 0xC000;
-    if (t.classes.size() >= kAtoms) {
+    constexpr std::size_t atomCount = 0x10000 - 0xC000;
+    if (t.classes.size() >= atomCount) {
         setLastError(error::notEnoughMemory);
         return 0;
     }
@@ -163,16 +163,16 @@ std::uint16_t registerClass(const WindowClass& windowClass)
         atom = atom == 0xFFFF ? 0xC000 : static_cast<std::uint16_t>(atom + 1);
     }
     t.nextAtom = atom == 0xFFFF ? 0xC000 : static_cast<std::uint16_t>(atom + 1);
-    t.classes.emplace(atom, detail::ClassEntry{windowClass, atom});
-    t.byName.emplace(detail::lowerName(windowClass.name), atom);
+    t.classes.emplace(atom, DETAIL::ClassEntry{windowClass, atom});
+    t.byName.emplace(DETAIL::lowerName(windowClass.name), atom);
     return atom;
 }
 
 bool classInfo(std::string_view name, WindowClass& out)
 {
-    auto& t = detail::table();
+    auto& t = DETAIL::table();
     std::lock_guard<std::mutex> g(t.m);
-    const detail::ClassEntry* c = name.empty() ? nullptr : detail::findClass(t, name, 0);
+    const DETAIL::ClassEntry* c = name.empty() ? nullptr : DETAIL::findClass(t, name, 0);
     if (!c) {
         setLastError(error::classDoesNotExist);
         return false;
@@ -183,22 +183,22 @@ bool classInfo(std::string_view name, WindowClass& out)
 
 bool unregisterClass(std::string_view name)
 {
-    return !name.empty() ? detail::unregisterClassEntry(name, 0)
+    return !name.empty() ? DETAIL::unregisterClassEntry(name, 0)
                          : (setLastError(error::classDoesNotExist), false);
 }
 
-bool unregisterClass(std::uint16_t atom) { return detail::unregisterClassEntry({}, atom); }
+bool unregisterClass(std::uint16_t atom) { return DETAIL::unregisterClassEntry({}, atom); }
 
 WindowHandle createWindow(const CreateWindowArgs& args)
 {
-    auto queue = detail::currentQueue();
-    auto record = std::make_shared<detail::WindowRecord>();
+    auto queue = DETAIL::currentQueue();
+    auto record = std::make_shared<DETAIL::WindowRecord>();
     {
-        auto& t = detail::table();
+        auto& t = DETAIL::table();
         std::lock_guard<std::mutex> g(t.m);
-        const detail::ClassEntry* c = (args.className.empty() && args.classAtom == 0)
+        const DETAIL::ClassEntry* c = (args.className.empty() && args.classAtom == 0)
                                           ? nullptr
-                                          : detail::findClass(t, args.className, args.classAtom);
+                                          : DETAIL::findClass(t, args.className, args.classAtom);
         if (!c) {
             setLastError(error::classDoesNotExist);
             return {};
@@ -235,18 +235,18 @@ WindowHandle createWindow(const CreateWindowArgs& args)
 
     const WindowHandle handle = record->handle;
     const LParam create = reinterpret_cast<LParam>(&args);
-    if (detail::callProc(record, wm::ncCreate, 0, create) == 0) {
+    if (DETAIL::callProc(record, wm::ncCreate, 0, create) == 0) {
         if (findWindow(handle)) {
             record->destroying = true;
-            detail::callProc(record, wm::ncDestroy, 0, 0);
-            detail::releaseWindow(record);
+            DETAIL::callProc(record, wm::ncDestroy, 0, 0);
+            DETAIL::releaseWindow(record);
         }
         return {};
     }
     if (!findWindow(handle)) {
         return {};
     }
-    if (detail::callProc(record, wm::create, 0, create) == -1) {
+    if (DETAIL::callProc(record, wm::create, 0, create) == -1) {
         destroyWindow(handle);
         return {};
     }
@@ -255,7 +255,7 @@ WindowHandle createWindow(const CreateWindowArgs& args)
 
 bool destroyWindow(WindowHandle window)
 {
-    auto record = detail::ownWindow(window);
+    auto record = DETAIL::ownWindow(window);
     if (!record) {
         return false;
     }
@@ -263,7 +263,7 @@ bool destroyWindow(WindowHandle window)
         return true;
     }
     record->destroying = true;
-    detail::callProc(record, wm::destroy, 0, 0);
+    DETAIL::callProc(record, wm::destroy, 0, 0);
     std::vector<WindowHandle> children;
     for (const auto& w : record->owner->windows) {
         if (w->parent == window) {
@@ -273,8 +273,8 @@ bool destroyWindow(WindowHandle window)
     for (WindowHandle child : children) {
         destroyWindow(child);
     }
-    detail::callProc(record, wm::ncDestroy, 0, 0);
-    detail::releaseWindow(record);
+    DETAIL::callProc(record, wm::ncDestroy, 0, 0);
+    DETAIL::releaseWindow(record);
     return true;
 }
 
@@ -315,17 +315,17 @@ LResult sendMessage(WindowHandle window, std::uint32_t message, WParam wParam, L
         return 0;
     }
     if (record->ownerThread == currentThreadId()) {
-        return detail::callProc(record, message, wParam, lParam);
+        return DETAIL::callProc(record, message, wParam, lParam);
     }
 
-    auto self = detail::currentQueue();
-    auto call = std::make_shared<detail::SentCall>();
+    auto self = DETAIL::currentQueue();
+    auto call = std::make_shared<DETAIL::SentCall>();
     call->window = window;
     call->message = message;
     call->wParam = wParam;
     call->lParam = lParam;
     call->sender = self;
-    detail::ThreadQueue& target = *record->owner;
+    DETAIL::ThreadQueue& target = *record->owner;
     {
         std::lock_guard<std::mutex> g(target.m);
         if (target.closed) {
@@ -369,8 +369,8 @@ LResult dispatchMessage(const Message& message)
     if (message.message == wm::timer && message.lParam != 0) {
         // Only a live timer of this thread names the procedure: a posted look-alike calls nothing.
         const auto proc = reinterpret_cast<TimerProc>(message.lParam);
-        if (detail::timerExists(*detail::currentQueue(), message.window, message.wParam, proc)) {
-            proc(message.window, wm::timer, message.wParam, detail::tickNow());
+        if (DETAIL::timerExists(*DETAIL::currentQueue(), message.window, message.wParam, proc)) {
+            proc(message.window, wm::timer, message.wParam, DETAIL::tickNow());
         }
         return 0;
     }
@@ -378,7 +378,7 @@ LResult dispatchMessage(const Message& message)
     if (!record || record->ownerThread != currentThreadId()) {
         return 0;
     }
-    return detail::callProc(record, message.message, message.wParam, message.lParam);
+    return DETAIL::callProc(record, message.message, message.wParam, message.lParam);
 }
 
 std::intptr_t windowUserData(WindowHandle window)
@@ -399,13 +399,13 @@ std::intptr_t setWindowUserData(WindowHandle window, std::intptr_t value)
 
 WindowProc windowProc(WindowHandle window)
 {
-    auto record = detail::ownWindow(window);
+    auto record = DETAIL::ownWindow(window);
     return record ? record->proc : nullptr;
 }
 
 WindowProc setWindowProc(WindowHandle window, WindowProc proc)
 {
-    auto record = detail::ownWindow(window);
+    auto record = DETAIL::ownWindow(window);
     if (!record || !proc) {
         if (record) {
             setLastError(error::invalidParameter);
@@ -421,7 +421,7 @@ std::string windowTitle(WindowHandle window)
     if (!record) {
         return {};
     }
-    std::lock_guard<std::mutex> g(detail::table().m);
+    std::lock_guard<std::mutex> g(DETAIL::table().m);
     return record->title;
 }
 
@@ -432,7 +432,7 @@ bool setWindowTitle(WindowHandle window, std::string_view title)
         setLastError(error::invalidWindowHandle);
         return false;
     }
-    std::lock_guard<std::mutex> g(detail::table().m);
+    std::lock_guard<std::mutex> g(DETAIL::table().m);
     record->title = std::string(title);
     return true;
 }
@@ -457,10 +457,10 @@ WindowHandle parentWindow(WindowHandle window)
 
 WindowHandle setParent(WindowHandle window, WindowHandle parent)
 {
-    auto record = detail::ownWindow(window);
-    auto to = parent ? detail::ownWindow(parent) : nullptr;
+    auto record = DETAIL::ownWindow(window);
+    auto to = parent ? DETAIL::ownWindow(parent) : nullptr;
     bool cycle = parent == window;
-    for (auto up = to; up && !cycle; up = up->parent ? detail::ownWindow(up->parent) : nullptr) {
+    for (auto up = to; up && !cycle; up = up->parent ? DETAIL::ownWindow(up->parent) : nullptr) {
         cycle = up->handle == window;
     }
     if (!record || (parent && !to) || cycle) {
@@ -480,7 +480,7 @@ WindowHandle childWindow(WindowHandle parent, std::uintptr_t id)
     if (!parent) {
         return {};
     }
-    auto& t = detail::table();
+    auto& t = DETAIL::table();
     std::lock_guard<std::mutex> g(t.m);
     for (const auto& [value, w] : t.windows) {
         if (w->parent == parent && w->menu == id) {

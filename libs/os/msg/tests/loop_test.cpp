@@ -24,7 +24,7 @@ using os::msg::test::TestWindow;
 
 namespace {
 
-constexpr std::uint32_t kPing = wm::user + 1;
+constexpr std::uint32_t ping = wm::user + 1;
 
 // Real-time wait for another thread's progress that the queue does not show otherwise.
 template <typename Pred> bool eventually(Pred pred)
@@ -37,7 +37,7 @@ template <typename Pred> bool eventually(Pred pred)
 
 std::size_t sentWaiting()
 {
-    auto q = detail::currentQueue();
+    auto q = DETAIL::currentQueue();
     std::lock_guard<std::mutex> g(q->m);
     return q->sent.size();
 }
@@ -60,8 +60,8 @@ TEST_F(Loop, ReceivesSentThenPostedThenQuitThenInputThenPaintThenTimer)
     ASSERT_TRUE(postInputMessage(Message{w.handle(), wm::mouseMove, 0, makePointParam(3, 4), 0, {3, 4}}));
     postQuitMessage(7);
     // Posted after the quit request, still ahead of it.
-    ASSERT_TRUE(postMessage(w.handle(), kPing, 1, 0));
-    ASSERT_TRUE(postMessage(w.handle(), kPing, 2, 0));
+    ASSERT_TRUE(postMessage(w.handle(), ping, 1, 0));
+    ASSERT_TRUE(postMessage(w.handle(), ping, 2, 0));
 
     // Sent last, served first: before getMessage hands out anything.
     LResult sentResult = 0;
@@ -86,7 +86,7 @@ TEST_F(Loop, ReceivesSentThenPostedThenQuitThenInputThenPaintThenTimer)
     sender.join();
 
     const std::vector<std::pair<std::uint32_t, WParam>> expected{
-        {kPing, 1}, {kPing, 2}, {wm::quit, 7}, {wm::mouseMove, 0}, {wm::paint, 0}, {wm::timer, 5}};
+        {ping, 1}, {ping, 2}, {wm::quit, 7}, {wm::mouseMove, 0}, {wm::paint, 0}, {wm::timer, 5}};
     EXPECT_EQ(order, expected);
     EXPECT_EQ(sentResult, 99);
     ASSERT_GE(receivedBeforeFirst, 1u);
@@ -101,9 +101,9 @@ TEST_F(Loop, QuitWaitsForPostedAndIsTakenOnce)
     Message m;
     ASSERT_TRUE(peekMessage(m, false));
     EXPECT_EQ(m.message, wm::quit);
-    ASSERT_TRUE(postMessage({}, kPing, 0, 0));
+    ASSERT_TRUE(postMessage({}, ping, 0, 0));
     EXPECT_TRUE(getMessage(m));
-    EXPECT_EQ(m.message, kPing);
+    EXPECT_EQ(m.message, ping);
     EXPECT_FALSE(m.window);
     EXPECT_FALSE(getMessage(m));
     EXPECT_EQ(m.message, wm::quit);
@@ -118,10 +118,10 @@ TEST_F(Loop, MessagesCarryTimeAndPointerPosition)
     TestWindow w;
     ASSERT_TRUE(postInputMessage(Message{w.handle(), wm::lButtonDown, 1, makePointParam(-5, 9), 0, {-5, 9}}));
     clock.advance(1234ms);
-    ASSERT_TRUE(postMessage(w.handle(), kPing, 0, 0));
+    ASSERT_TRUE(postMessage(w.handle(), ping, 0, 0));
     Message m;
     ASSERT_TRUE(getMessage(m));
-    EXPECT_EQ(m.message, kPing);
+    EXPECT_EQ(m.message, ping);
     EXPECT_EQ(m.window, w.handle());
     EXPECT_EQ(m.time, static_cast<std::uint32_t>(clock.tickCountMs()));
     EXPECT_EQ(m.point, (Point{-5, 9}));
@@ -138,9 +138,9 @@ TEST_F(Loop, PostingToAMissingWindowFails)
         gone = w.handle();
     }
     os::setLastError(0);
-    EXPECT_FALSE(postMessage(gone, kPing, 0, 0));
+    EXPECT_FALSE(postMessage(gone, ping, 0, 0));
     EXPECT_EQ(os::lastError(), os::error::invalidWindowHandle);
-    EXPECT_FALSE(postMessage(WindowHandle{12345}, kPing, 0, 0));
+    EXPECT_FALSE(postMessage(WindowHandle{12345}, ping, 0, 0));
     EXPECT_FALSE(postInputMessage(Message{gone, wm::keyDown, 0, 0, 0, {}}));
 }
 
@@ -158,13 +158,13 @@ TEST_P(CrossThread, PostsFromManyThreadsArriveInOrderAndWakeTheLoop)
         scope.emplace(virtualClock);
     }
     TestWindow w;
-    constexpr int kThreads = 4;
-    constexpr int kEach = 400;
+    constexpr int threadCount = 4;
+    constexpr int perThread = 400;
     std::vector<std::thread> posters;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < threadCount; ++t) {
         posters.push_back(os::startThread([&, t] {
-            for (int i = 0; i < kEach; ++i) {
-                ASSERT_TRUE(postMessage(w.handle(), kPing, static_cast<WParam>(t), i));
+            for (int i = 0; i < perThread; ++i) {
+                ASSERT_TRUE(postMessage(w.handle(), ping, static_cast<WParam>(t), i));
                 if (i % 100 == 0) {
                     os::Clock::current().sleepFor(1ms);  // lets the loop drain and block again
                 }
@@ -173,17 +173,17 @@ TEST_P(CrossThread, PostsFromManyThreadsArriveInOrderAndWakeTheLoop)
     }
     std::map<WParam, LParam> next;
     Message m;
-    for (int n = 0; n < kThreads * kEach; ++n) {
+    for (int n = 0; n < threadCount * perThread; ++n) {
         ASSERT_TRUE(getMessage(m));
-        ASSERT_EQ(m.message, kPing);
+        ASSERT_EQ(m.message, ping);
         EXPECT_EQ(m.lParam, next[m.wParam]) << "thread " << m.wParam;
         next[m.wParam] = m.lParam + 1;
     }
     for (auto& p : posters) {
         p.join();
     }
-    for (int t = 0; t < kThreads; ++t) {
-        EXPECT_EQ(next[static_cast<WParam>(t)], kEach);
+    for (int t = 0; t < threadCount; ++t) {
+        EXPECT_EQ(next[static_cast<WParam>(t)], perThread);
     }
     EXPECT_FALSE(peekMessage(m, true));
 }
@@ -195,7 +195,7 @@ TEST_F(Loop, SendingAcrossThreadsServesCallsBothWays)
 {
     // A sends to B's window; B's procedure sends back to A's window while A waits.
     TestWindow a([](TestWindow&, std::uint32_t m, WParam w, LParam) -> std::optional<LResult> {
-        if (m == kPing) {
+        if (m == ping) {
             return static_cast<LResult>(w * 10);
         }
         return std::nullopt;
@@ -204,8 +204,8 @@ TEST_F(Loop, SendingAcrossThreadsServesCallsBothWays)
     std::atomic<bool> stop{false};
     std::thread b = os::startThread([&] {
         TestWindow bw([&](TestWindow&, std::uint32_t m, WParam w, LParam) -> std::optional<LResult> {
-            if (m == kPing) {
-                return sendMessage(a.handle(), kPing, w + 1, 0) + 1;
+            if (m == ping) {
+                return sendMessage(a.handle(), ping, w + 1, 0) + 1;
             }
             return std::nullopt;
         });
@@ -219,14 +219,14 @@ TEST_F(Loop, SendingAcrossThreadsServesCallsBothWays)
     });
     ASSERT_TRUE(eventually([&] { return bHandle.load() != 0; }));
     const WindowHandle bw{bHandle.load()};
-    EXPECT_EQ(sendMessage(bw, kPing, 4, 0), 51);
-    EXPECT_EQ(a.count(kPing), 1);
+    EXPECT_EQ(sendMessage(bw, ping, 4, 0), 51);
+    EXPECT_EQ(a.count(ping), 1);
     stop = true;
     ASSERT_TRUE(postMessage(bw, wm::null, 0, 0));
     b.join();
     // B's window went with its thread: the caller learns it at once.
     os::setLastError(0);
-    EXPECT_EQ(sendMessage(bw, kPing, 4, 0), 0);
+    EXPECT_EQ(sendMessage(bw, ping, 4, 0), 0);
     EXPECT_EQ(os::lastError(), os::error::invalidWindowHandle);
 }
 
@@ -237,7 +237,7 @@ TEST_F(Loop, SenderIsReleasedWhenTheReceivingThreadEndsWithoutServing)
         TestWindow w;
         handle = w.handle().value();
         ASSERT_TRUE(eventually([&] {
-            auto q = detail::currentQueue();
+            auto q = DETAIL::currentQueue();
             std::lock_guard<std::mutex> g(q->m);
             return !q->sent.empty();
         }));
@@ -245,7 +245,7 @@ TEST_F(Loop, SenderIsReleasedWhenTheReceivingThreadEndsWithoutServing)
     });
     ASSERT_TRUE(eventually([&] { return handle.load() != 0; }));
     os::setLastError(0);
-    EXPECT_EQ(sendMessage(WindowHandle{handle.load()}, kPing, 0, 0), 0);
+    EXPECT_EQ(sendMessage(WindowHandle{handle.load()}, ping, 0, 0), 0);
     EXPECT_EQ(os::lastError(), os::error::invalidWindowHandle);
     owner.join();
 }
@@ -278,7 +278,7 @@ TEST_P(Descriptors, ReadinessWakesTheLoopAndRunsTheCallbackOnItsThread)
         callbackThreads.push_back(os::currentThreadId());
         char c = 0;
         while (::read(fds_[0], &c, 1) == 1) {
-            postMessage({}, kPing, static_cast<unsigned char>(c), 0);
+            postMessage({}, ping, static_cast<unsigned char>(c), 0);
         }
     });
     ASSERT_NE(id, 0);
@@ -292,7 +292,7 @@ TEST_P(Descriptors, ReadinessWakesTheLoopAndRunsTheCallbackOnItsThread)
     });
     Message m;
     ASSERT_TRUE(getMessage(m));
-    EXPECT_EQ(m.message, kPing);
+    EXPECT_EQ(m.message, ping);
     EXPECT_EQ(m.wParam, static_cast<WParam>('A'));
     const auto wokeAt = clock.now() - start;
     EXPECT_GE(wokeAt, 100ms);
@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(Clocks, Descriptors, ::testing::Values(false, true),
 TEST_F(Loop, AFailedQueueAnswersMinusOneBeforeAnythingQueued)
 {
     std::thread([] {
-        ASSERT_TRUE(postMessage({}, kPing, 1, 0));
+        ASSERT_TRUE(postMessage({}, ping, 1, 0));
         postQuitMessage(0);
         failMessageQueue(os::error::deviceNotConnected);
         Message m;
@@ -331,7 +331,7 @@ TEST_F(Loop, AFailedQueueAnswersMinusOneBeforeAnythingQueued)
             EXPECT_EQ(os::lastError(), os::error::deviceNotConnected);
         }
         ASSERT_TRUE(peekMessage(m, true));  // what was queued is still there for a look
-        EXPECT_EQ(m.message, kPing);
+        EXPECT_EQ(m.message, ping);
     }).join();
 }
 

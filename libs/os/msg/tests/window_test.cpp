@@ -18,7 +18,7 @@ using os::msg::test::TestWindow;
 
 namespace {
 
-constexpr std::uint32_t kPing = wm::user + 1;
+constexpr std::uint32_t ping = wm::user + 1;
 
 LResult plainProc(WindowHandle w, std::uint32_t m, WParam wp, LParam lp)
 {
@@ -168,9 +168,9 @@ TEST_F(Windows, DestroyingAParentDestroysItsChildrenAndDropsTheirMessages)
     EXPECT_EQ(childWindow(parent->handle(), 42), child.handle());
     EXPECT_FALSE(childWindow(parent->handle(), 43));
 
-    ASSERT_TRUE(postMessage(child.handle(), kPing, 0, 0));
-    ASSERT_TRUE(postMessage(parent->handle(), kPing, 0, 0));
-    ASSERT_TRUE(postMessage({}, kPing, 5, 0));
+    ASSERT_TRUE(postMessage(child.handle(), ping, 0, 0));
+    ASSERT_TRUE(postMessage(parent->handle(), ping, 0, 0));
+    ASSERT_TRUE(postMessage({}, ping, 5, 0));
     ASSERT_TRUE(invalidateRect(child.handle(), nullptr, false));
     const WindowHandle p = parent->handle();
     parent.reset();
@@ -213,8 +213,8 @@ TEST_F(Windows, OnlyTheOwningThreadDestroysOrSubclasses)
     EXPECT_TRUE(isWindow(w.handle()));
 
     EXPECT_EQ(setWindowProc(w.handle(), &plainProc), &TestWindow::proc);
-    sendMessage(w.handle(), kPing, 0, 0);
-    EXPECT_EQ(w.count(kPing), 0) << "the new procedure receives the message";
+    sendMessage(w.handle(), ping, 0, 0);
+    EXPECT_EQ(w.count(ping), 0) << "the new procedure receives the message";
     setWindowProc(w.handle(), &TestWindow::proc);
 }
 

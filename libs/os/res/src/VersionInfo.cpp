@@ -6,7 +6,7 @@
 namespace os::res {
 namespace {
 
-constexpr std::size_t kHeader = 6;  // length, value length, type
+constexpr std::size_t headerSize = 6;  // length, value length, type
 
 std::uint16_t readWord(std::span<const std::uint8_t> bytes, std::size_t at)
 {
@@ -30,7 +30,7 @@ struct Node {
 // The node at `at`, which must end by `limit`.
 std::optional<Node> readNode(std::span<const std::uint8_t> block, std::size_t at, std::size_t limit)
 {
-    if (at > limit || limit - at < kHeader) {
+    if (at > limit || limit - at < headerSize) {
         return std::nullopt;
     }
     Node n;
@@ -38,11 +38,11 @@ std::optional<Node> readNode(std::span<const std::uint8_t> block, std::size_t at
     const std::uint16_t length = readWord(block, at);
     n.valueLength = readWord(block, at + 2);
     n.type = readWord(block, at + 4);
-    if (length < kHeader || length > limit - at) {
+    if (length < headerSize || length > limit - at) {
         return std::nullopt;
     }
     n.end = at + length;
-    std::size_t p = at + kHeader;
+    std::size_t p = at + headerSize;
     for (;;) {
         if (n.end - p < 2) {
             return std::nullopt;  // the key runs past the node

@@ -64,9 +64,9 @@ Bytes block(const std::u16string& table, const std::vector<Bytes>& strings)
                  node(u"VarFileInfo", {}, 1, {node(u"Translation", {0, 0, 0xB0, 0x04}, 0)})});
 }
 
-const char* const kPath = "\\StringFileInfo\\000004b0\\FileVersion";
+const char* const fileVersionPath = "\\StringFileInfo\\000004b0\\FileVersion";
 
-std::optional<std::string> query(const Bytes& b, const char* path = kPath)
+std::optional<std::string> query(const Bytes& b, const char* path = fileVersionPath)
 {
     return os::res::queryVersionText(std::span<const std::uint8_t>(b.data(), b.size()), path);
 }
@@ -93,8 +93,8 @@ TEST(VersionInfo, AnswersNothingWhereNoTextValueIs)
         const Bytes* b;
         const char* path;
     };
-    for (const Case& c : {Case{&other, kPath}, Case{&zeroLength, kPath}, Case{&ok, "\\StringFileInfo"},
-                          Case{&ok, "\\VarFileInfo\\Translation"},
+    for (const Case& c : {Case{&other, fileVersionPath}, Case{&zeroLength, fileVersionPath},
+                          Case{&ok, "\\StringFileInfo"}, Case{&ok, "\\VarFileInfo\\Translation"},
                           Case{&ok, "\\StringFileInfo\\000004b0\\FileVer"}, Case{&ok, "\\"}}) {
         EXPECT_EQ(query(*c.b, c.path), std::nullopt) << c.path;
     }

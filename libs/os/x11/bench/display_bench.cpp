@@ -17,11 +17,11 @@ namespace {
 using namespace os;
 using namespace os::x11;
 
-constexpr int kWidth = 627, kHeight = 335;
+constexpr int windowWidth = 627, windowHeight = 335;
 
 std::vector<std::uint8_t> picture()
 {
-    std::vector<std::uint8_t> p(static_cast<std::size_t>(kWidth) * kHeight * 4);
+    std::vector<std::uint8_t> p(static_cast<std::size_t>(windowWidth) * windowHeight * 4);
     for (std::size_t i = 0; i < p.size(); ++i) {
         p[i] = static_cast<std::uint8_t>(i * 31 + (i >> 11));
     }
@@ -40,8 +40,9 @@ msg::LResult paintProc(msg::WindowHandle w, std::uint32_t m, msg::WParam wp, msg
     if (m == msg::wm::paint) {
         msg::PaintInfo info;
         msg::beginPaint(w, info);
-        gPainter.display->blit(w, msg::PixelView{gPainter.pixels->data(), kWidth, kHeight, kWidth * 4},
-                               info.paint, msg::Point{info.paint.left, info.paint.top});
+        gPainter.display->blit(
+            w, msg::PixelView{gPainter.pixels->data(), windowWidth, windowHeight, windowWidth * 4},
+            info.paint, msg::Point{info.paint.left, info.paint.top});
         msg::endPaint(w, info);
         // The frame is on the screen once the server has carried out the blit.
         XSync(gPainter.display->connection(), False);
@@ -95,9 +96,10 @@ Server& server(bool shm)
 msg::WindowHandle createShown(X11Display& display)
 {
     const msg::WindowHandle w = msg::createWindow(
-        msg::CreateWindowArgs{.className = "display-bench", .width = kWidth, .height = kHeight});
+        msg::CreateWindowArgs{.className = "display-bench", .width = windowWidth, .height = windowHeight});
     display.createSurface(
-        w, msg::SurfaceSpec{.title = "bench", .client = {0, 0, kWidth, kHeight}, .fixedSize = true});
+        w,
+        msg::SurfaceSpec{.title = "bench", .client = {0, 0, windowWidth, windowHeight}, .fixedSize = true});
     display.show(w, msg::Show::show);
     return w;
 }
@@ -133,9 +135,9 @@ void BM_FullWindowBlit627x335(benchmark::State& state)
     gPainter.painted = false;
     const msg::WindowHandle w = createShown(*s.display);
     pump([] { return gPainter.painted; });
-    const msg::PixelView view{s.pixels.data(), kWidth, kHeight, kWidth * 4};
+    const msg::PixelView view{s.pixels.data(), windowWidth, windowHeight, windowWidth * 4};
     for (auto _ : state) {
-        s.display->blit(w, view, msg::Rect{0, 0, kWidth, kHeight}, msg::Point{0, 0});
+        s.display->blit(w, view, msg::Rect{0, 0, windowWidth, windowHeight}, msg::Point{0, 0});
         XSync(s.display->connection(), False);
     }
     msg::destroyWindow(w);

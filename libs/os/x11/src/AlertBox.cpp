@@ -18,15 +18,15 @@
 namespace os::x11 {
 namespace {
 
-constexpr int kMargin = 16;
-constexpr int kIconSize = 32;
-constexpr int kGap = 12;
-constexpr int kMaxTextWidth = 440;
-constexpr int kButtonMinWidth = 80;
-constexpr int kButtonSpacing = 8;
+constexpr int margin = 16;
+constexpr int iconSize = 32;
+constexpr int gap = 12;
+constexpr int maxTextWidth = 440;
+constexpr int buttonMinWidth = 80;
+constexpr int buttonSpacing = 8;
 
-constexpr unsigned long kFace = 0xF0F0F0, kText = 0x000000, kButton = 0xE1E1E1, kButtonBorder = 0xADADAD,
-                        kFocus = 0x0078D7, kPressed = 0xCCE4F7;
+constexpr unsigned long faceColor = 0xF0F0F0, textColor = 0x000000, buttonColor = 0xE1E1E1,
+                        buttonBorderColor = 0xADADAD, focusColor = 0x0078D7, pressedColor = 0xCCE4F7;
 
 const char32_t* labelOf(int answer)
 {
@@ -152,7 +152,7 @@ public:
         }
         const int x = std::max(0, cx - layout_.width / 2), y = std::max(0, cy - layout_.height / 2);
         XSetWindowAttributes attrs{};
-        attrs.background_pixel = pixel(visual_, kFace);
+        attrs.background_pixel = pixel(visual_, faceColor);
         attrs.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                            ButtonReleaseMask | StructureNotifyMask | PointerMotionMask;
         window_ = XCreateWindow(dpy_, root, x, y, static_cast<unsigned>(layout_.width),
@@ -328,7 +328,7 @@ private:
 
     void draw()
     {
-        XSetForeground(dpy_, gc_, pixel(visual_, kFace));
+        XSetForeground(dpy_, gc_, pixel(visual_, faceColor));
         XFillRectangle(dpy_, window_, gc_, 0, 0, static_cast<unsigned>(layout_.width),
                        static_cast<unsigned>(layout_.height));
         drawIcon();
@@ -340,10 +340,11 @@ private:
         for (std::size_t i = 0; i < layout_.buttons.size(); ++i) {
             const AlertRect& b = layout_.buttons[i];
             const bool focus = static_cast<int>(i) == focused_;
-            XSetForeground(dpy_, gc_, pixel(visual_, static_cast<int>(i) == pressed_ ? kPressed : kButton));
+            XSetForeground(dpy_, gc_,
+                           pixel(visual_, static_cast<int>(i) == pressed_ ? pressedColor : buttonColor));
             XFillRectangle(dpy_, window_, gc_, b.x, b.y, static_cast<unsigned>(b.width),
                            static_cast<unsigned>(b.height));
-            XSetForeground(dpy_, gc_, pixel(visual_, focus ? kFocus : kButtonBorder));
+            XSetForeground(dpy_, gc_, pixel(visual_, focus ? focusColor : buttonBorderColor));
             XSetLineAttributes(dpy_, gc_, focus ? 2 : 1, LineSolid, CapButt, JoinMiter);
             XDrawRectangle(dpy_, window_, gc_, b.x, b.y, static_cast<unsigned>(b.width - 1),
                            static_cast<unsigned>(b.height - 1));
@@ -390,16 +391,16 @@ AlertLayout layoutAlert(const AlertRequest& request, AlertFont& font)
     l.lineHeight = font.ascent() + font.descent() + 2;
     const bool icon = request.icon != AlertIcon::none;
     if (icon) {
-        l.icon = AlertRect{kMargin, kMargin, kIconSize, kIconSize};
+        l.icon = AlertRect{margin, margin, iconSize, iconSize};
     }
-    l.textX = kMargin + (icon ? kIconSize + kGap : 0);
-    l.lines = wrap(utf32Of(request.text), font, kMaxTextWidth);
+    l.textX = margin + (icon ? iconSize + gap : 0);
+    l.lines = wrap(utf32Of(request.text), font, maxTextWidth);
     int textW = 0;
     for (const auto& line : l.lines) {
         textW = std::max(textW, font.width(line));
     }
     const int textH = static_cast<int>(l.lines.size()) * l.lineHeight;
-    const int top = kMargin + std::max(0, (icon ? kIconSize : 0) - textH) / 2;
+    const int top = margin + std::max(0, (icon ? iconSize : 0) - textH) / 2;
     l.textY = top + font.ascent();
 
     const int buttonH = std::max(26, l.lineHeight + 10);
@@ -407,19 +408,19 @@ AlertLayout layoutAlert(const AlertRequest& request, AlertFont& font)
     std::vector<int> widths;
     for (int b : request.buttons) {
         l.labels.emplace_back(labelOf(b));
-        widths.push_back(std::max(kButtonMinWidth, font.width(l.labels.back()) + 24));
+        widths.push_back(std::max(buttonMinWidth, font.width(l.labels.back()) + 24));
         buttonsW += widths.back();
     }
-    buttonsW += kButtonSpacing * static_cast<int>(widths.empty() ? 0 : widths.size() - 1);
+    buttonsW += buttonSpacing * static_cast<int>(widths.empty() ? 0 : widths.size() - 1);
 
-    l.width = std::max({l.textX + textW + kMargin, buttonsW + 2 * kMargin, 240});
-    const int bodyH = std::max(textH, icon ? kIconSize : 0);
-    const int buttonsY = kMargin + bodyH + kMargin;
-    l.height = buttonsY + buttonH + kMargin;
-    int x = l.width - kMargin - buttonsW;
+    l.width = std::max({l.textX + textW + margin, buttonsW + 2 * margin, 240});
+    const int bodyH = std::max(textH, icon ? iconSize : 0);
+    const int buttonsY = margin + bodyH + margin;
+    l.height = buttonsY + buttonH + margin;
+    int x = l.width - margin - buttonsW;
     for (int w : widths) {
         l.buttons.push_back(AlertRect{x, buttonsY, w, buttonH});
-        x += w + kButtonSpacing;
+        x += w + buttonSpacing;
     }
     return l;
 }

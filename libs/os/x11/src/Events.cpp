@@ -13,8 +13,8 @@
 namespace os::x11 {
 namespace {
 
-constexpr Time kDoubleClickMs = 500;
-constexpr int kDoubleClickPixels = 4;
+constexpr Time doubleClickMs = 500;
+constexpr int doubleClickPixels = 4;
 
 msg::WParam pointerKeys(unsigned int state)
 {
@@ -295,9 +295,9 @@ void X11Display::handleButton(Surface& s, const XButtonEvent& ev, bool press)
     // Two presses of one button within 500 ms and 4 pixels make a double click (for a class that asks
     // for them); a third starts anew.
     const bool isDouble = s.doubleClicks && ev.button == s.lastButton && !s.lastWasDouble &&
-                          ev.time - s.lastPressTime <= kDoubleClickMs &&
-                          std::abs(ev.x - s.lastPressX) <= kDoubleClickPixels &&
-                          std::abs(ev.y - s.lastPressY) <= kDoubleClickPixels;
+                          ev.time - s.lastPressTime <= doubleClickMs &&
+                          std::abs(ev.x - s.lastPressX) <= doubleClickPixels &&
+                          std::abs(ev.y - s.lastPressY) <= doubleClickPixels;
     s.lastButton = ev.button;
     s.lastPressTime = ev.time;
     s.lastPressX = ev.x;

@@ -17,8 +17,8 @@ namespace os::x11 {
 namespace {
 
 // Larger blocks than this are refused on both sides; a forwarded path is far smaller.
-constexpr std::uint32_t kMaxCopyBytes = 1u << 20;
-constexpr auto kReplyTimeout = std::chrono::seconds(5);
+constexpr std::uint32_t maxCopyBytes = 1u << 20;
+constexpr auto replyTimeout = std::chrono::seconds(5);
 
 std::string selectionName(std::string_view identity) { return "_INSTANCE_MARKER:" + std::string(identity); }
 
@@ -150,7 +150,7 @@ std::optional<msg::DesktopWindow> X11Display::findInstanceMarker(std::string_vie
 msg::LResult X11Display::sendCopyData(const msg::DesktopWindow& marker, std::uintptr_t data,
                                       std::span<const std::byte> bytes)
 {
-    if (!onOwnThread() || lost_ || marker.id == 0 || bytes.size() > kMaxCopyBytes) {
+    if (!onOwnThread() || lost_ || marker.id == 0 || bytes.size() > maxCopyBytes) {
         return 0;
     }
     const auto target = static_cast<::Window>(marker.id);
@@ -184,7 +184,7 @@ msg::LResult X11Display::sendCopyData(const msg::DesktopWindow& marker, std::uin
     // The receiver answers once its window procedure returned; a receiver that vanishes or hangs
     // does not hold this process for ever.
     ReplyMatch match{reply, target, serial, atoms_._INSTANCE_COPY_DATA_REPLY};
-    const auto deadline = std::chrono::steady_clock::now() + kReplyTimeout;
+    const auto deadline = std::chrono::steady_clock::now() + replyTimeout;
     msg::LResult result = 0;
     for (;;) {
         XEvent ev;
@@ -237,7 +237,7 @@ void X11Display::handleCopyData(const XClientMessageEvent& ev)
     const long serial = ev.data.l[3];
 
     msg::LResult result = 0;
-    if (announced <= kMaxCopyBytes) {
+    if (announced <= maxCopyBytes) {
         Atom type = None;
         int format = 0;
         unsigned long count = 0, after = 0;

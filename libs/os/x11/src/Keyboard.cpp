@@ -15,7 +15,7 @@ struct ExtendedKey {
     unsigned int input;
     std::uint32_t scan;
 };
-constexpr ExtendedKey kExtended[] = {
+constexpr ExtendedKey extendedKeys[] = {
     {96, 0x1C},   // keypad Enter
     {97, 0x1D},   // right Ctrl
     {98, 0x35},   // keypad slash
@@ -29,7 +29,7 @@ struct SymbolKey {
     KeySym sym;
     std::uint32_t vk;
 };
-constexpr SymbolKey kSymbols[] = {
+constexpr SymbolKey symbolKeys[] = {
     {XK_BackSpace, vk::back},
     {XK_Tab, vk::tab},
     {XK_ISO_Left_Tab, vk::tab},
@@ -103,7 +103,7 @@ struct PositionKey {
     std::uint32_t scan;
     std::uint32_t vk;
 };
-constexpr PositionKey kPositions[] = {
+constexpr PositionKey positionKeys[] = {
     {0x0C, vk::oemMinus}, {0x0D, vk::oemPlus},   {0x1A, vk::oem4}, {0x1B, vk::oem6},
     {0x27, vk::oem1},     {0x28, vk::oem7},      {0x29, vk::oem3}, {0x2B, vk::oem5},
     {0x33, vk::oemComma}, {0x34, vk::oemPeriod}, {0x35, vk::oem2}, {0x56, vk::oem102},
@@ -113,7 +113,7 @@ struct DeadKey {
     KeySym sym;
     char32_t spacing;
 };
-constexpr DeadKey kDead[] = {
+constexpr DeadKey deadKeys[] = {
     {XK_dead_grave, U'`'},          {XK_dead_acute, U'\u00B4'},
     {XK_dead_circumflex, U'^'},     {XK_dead_tilde, U'~'},
     {XK_dead_macron, U'\u00AF'},    {XK_dead_breve, U'\u02D8'},
@@ -131,7 +131,7 @@ ScanCode scanCodeOfKeycode(unsigned int keycode)
         return {};
     }
     const unsigned int input = keycode - 8;
-    for (const ExtendedKey& k : kExtended) {
+    for (const ExtendedKey& k : extendedKeys) {
         if (k.input == input) {
             return {k.scan, true};
         }
@@ -151,7 +151,7 @@ ScanCode scanCodeOfKeycode(unsigned int keycode)
 unsigned int keycodeOfScanCode(std::uint32_t code, bool extended)
 {
     if (extended) {
-        for (const ExtendedKey& k : kExtended) {
+        for (const ExtendedKey& k : extendedKeys) {
             if (k.scan == code) {
                 return k.input + 8;
             }
@@ -190,14 +190,14 @@ std::uint32_t virtualKeyOf(KeySym sym, unsigned int keycode)
     if (sym >= XK_F1 && sym <= XK_F24) {
         return vk::f1 + static_cast<std::uint32_t>(sym - XK_F1);
     }
-    for (const SymbolKey& k : kSymbols) {
+    for (const SymbolKey& k : symbolKeys) {
         if (k.sym == sym) {
             return k.vk;
         }
     }
     const ScanCode scan = scanCodeOfKeycode(keycode);
     if (!scan.extended) {
-        for (const PositionKey& p : kPositions) {
+        for (const PositionKey& p : positionKeys) {
             if (p.scan == scan.code) {
                 return p.vk;
             }
@@ -220,7 +220,7 @@ KeySym symbolOfVirtualKey(std::uint32_t virtualKey)
     if (virtualKey >= vk::f1 && virtualKey <= vk::f24) {
         return XK_F1 + (virtualKey - vk::f1);
     }
-    for (const SymbolKey& k : kSymbols) {
+    for (const SymbolKey& k : symbolKeys) {
         if (k.vk == virtualKey) {
             return k.sym;
         }
@@ -273,7 +273,7 @@ char32_t characterOfSymbol(KeySym sym, bool* dead)
     default:
         break;
     }
-    for (const DeadKey& d : kDead) {
+    for (const DeadKey& d : deadKeys) {
         if (d.sym == sym) {
             if (dead) {
                 *dead = true;
@@ -328,8 +328,8 @@ int toUtf16(const char* utf8, int length, char16_t* out, int capacity)
             ok = (s[i + k] & 0xC0) == 0x80;
             c = (c << 6) | (s[i + k] & 0x3F);
         }
-        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (!ok || c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        static constexpr char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
+        if (!ok || c < minimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
             if (!put(0xFFFD)) {
                 break;
             }

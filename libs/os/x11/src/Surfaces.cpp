@@ -14,9 +14,9 @@
 namespace os::x11 {
 namespace {
 
-constexpr long kEventMask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
-                            ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                            LeaveWindowMask | FocusChangeMask | PropertyChangeMask;
+constexpr long eventMask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask |
+                           ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                           LeaveWindowMask | FocusChangeMask | PropertyChangeMask;
 
 unsigned long pixelOf(Visual* visual, std::uint32_t rgb)
 {
@@ -104,7 +104,7 @@ bool X11Display::createSurface(msg::WindowHandle window, const msg::SurfaceSpec&
     XSetWindowAttributes attrs{};
     attrs.background_pixel = pixelOf(s->visual, spec.background);
     attrs.border_pixel = 0;
-    attrs.event_mask = kEventMask;
+    attrs.event_mask = eventMask;
     attrs.bit_gravity = NorthWestGravity;
     attrs.colormap = s->colormap ? s->colormap : DefaultColormap(dpy_, screen_);
     s->xid = XCreateWindow(dpy_, root_, x, y, static_cast<unsigned>(s->width),
@@ -159,8 +159,8 @@ bool X11Display::createSurface(msg::WindowHandle window, const msg::SurfaceSpec&
         if (s->ic) {
             long filter = 0;
             XGetICValues(s->ic, XNFilterEvents, &filter, nullptr);
-            if (filter & ~kEventMask) {
-                XSelectInput(dpy_, s->xid, kEventMask | filter);
+            if (filter & ~eventMask) {
+                XSelectInput(dpy_, s->xid, eventMask | filter);
             }
         }
     }

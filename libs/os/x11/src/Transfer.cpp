@@ -13,7 +13,7 @@
 namespace os::x11 {
 namespace {
 
-constexpr auto kStaleIncr = std::chrono::seconds(10);
+constexpr auto staleIncr = std::chrono::seconds(10);
 
 // Another client's selection as a data object: its targets are asked for once, its data on demand.
 class RemoteDataObject final : public msg::DataObject {
@@ -470,7 +470,7 @@ bool DataTransfer::answerTarget(const XSelectionRequestEvent& request, Atom prop
     // Too large for one request: announced as INCR, then given part by part.
     const auto now = std::chrono::steady_clock::now();
     std::erase_if(outgoing_, [&](const Outgoing& o) {
-        return now - o.lastStep > kStaleIncr || (o.requestor == request.requestor && o.property == property);
+        return now - o.lastStep > staleIncr || (o.requestor == request.requestor && o.property == property);
     });
     XSelectInput(dpy_, request.requestor, PropertyChangeMask);
     const long size = static_cast<long>(bytes->size());

@@ -14,8 +14,8 @@
 namespace os::x11 {
 namespace {
 
-constexpr auto kAnswerTimeout = std::chrono::seconds(5);
-constexpr unsigned kTickMs = 50;
+constexpr auto answerTimeout = std::chrono::seconds(5);
+constexpr unsigned tickMs = 50;
 
 std::uint32_t keyStateOf(unsigned int state)
 {
@@ -476,7 +476,7 @@ void Xdnd::finishDrag(bool drop)
     if (drop && o.target) {
         if (!o.dropRequested) {
             o.dropRequested = true;
-            o.deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
+            o.deadline = std::chrono::steady_clock::now() + answerTimeout;
         }
         // The answer to the last position decides.
         if (o.waitingStatus)
@@ -485,7 +485,7 @@ void Xdnd::finishDrag(bool drop)
             sendClient(o.target, a("XdndDrop"), static_cast<long>(transfer_.helper()), 0,
                        static_cast<long>(o.time), 0, 0);
             o.dropSent = true;
-            o.deadline = std::chrono::steady_clock::now() + kAnswerTimeout;
+            o.deadline = std::chrono::steady_clock::now() + answerTimeout;
             return;
         }
     }
@@ -720,7 +720,7 @@ msg::HResult Xdnd::doDragDrop(std::shared_ptr<msg::DataObject> data, msg::DropSo
     pointerAt(rx, ry, mask, CurrentTime);
     display.wakeForQueuedEvents();
 
-    const std::uintptr_t timer = msg::setTimer(msg::WindowHandle{}, 0, kTickMs, &noTick);
+    const std::uintptr_t timer = msg::setTimer(msg::WindowHandle{}, 0, tickMs, &noTick);
     bool quit = false;
     int quitCode = 0;
     while (!out_->done) {

@@ -50,14 +50,14 @@ protected:
     std::unique_ptr<SelectionPeer> peer_;
 };
 
-const std::u16string kText = u"Gr\u00FC\u00DFe, \u20AC 5 \U0001F600 \u65E5\u672C";
-const std::string kTextUtf8 = "Gr\xC3\xBC\xC3\x9F"
-                              "e, \xE2\x82\xAC 5 \xF0\x9F\x98\x80 \xE6\x97\xA5\xE6\x9C\xAC";
+const std::u16string sampleText = u"Gr\u00FC\u00DFe, \u20AC 5 \U0001F600 \u65E5\u672C";
+const std::string sampleTextUtf8 = "Gr\xC3\xBC\xC3\x9F"
+                                   "e, \xE2\x82\xAC 5 \xF0\x9F\x98\x80 \xE6\x97\xA5\xE6\x9C\xAC";
 
 TEST_F(ClipboardTest, TextGoesToAnotherClientInBothUtf8Forms)
 {
     auto data = std::make_shared<BlockData>();
-    data->put(msg::cf::unicodeText, BlockData::text(kText));
+    data->put(msg::cf::unicodeText, BlockData::text(sampleText));
     ASSERT_EQ(clipboard_->set(data), msg::hr::ok);
 
     const auto targets = served(peer_->targets("CLIPBOARD"));
@@ -65,8 +65,8 @@ TEST_F(ClipboardTest, TextGoesToAnotherClientInBothUtf8Forms)
         EXPECT_NE(std::find(targets.begin(), targets.end(), t), targets.end()) << t;
     EXPECT_EQ(std::find(targets.begin(), targets.end(), "text/uri-list"), targets.end());
 
-    EXPECT_EQ(served(peer_->request("CLIPBOARD", "UTF8_STRING")), bytesOf(kTextUtf8));
-    EXPECT_EQ(served(peer_->request("CLIPBOARD", "text/plain;charset=utf-8")), bytesOf(kTextUtf8));
+    EXPECT_EQ(served(peer_->request("CLIPBOARD", "UTF8_STRING")), bytesOf(sampleTextUtf8));
+    EXPECT_EQ(served(peer_->request("CLIPBOARD", "text/plain;charset=utf-8")), bytesOf(sampleTextUtf8));
     EXPECT_FALSE(served(peer_->request("CLIPBOARD", "image/png")));
 
     // This process reads its own content back as it put it there.
@@ -83,8 +83,8 @@ TEST_F(ClipboardTest, TextComesFromAnotherClient)
         std::u16string text;
     };
     const Case cases[] = {
-        {"UTF8_STRING", bytesOf(kTextUtf8), kText},
-        {"text/plain;charset=utf-8", bytesOf(kTextUtf8), kText},
+        {"UTF8_STRING", bytesOf(sampleTextUtf8), sampleText},
+        {"text/plain;charset=utf-8", bytesOf(sampleTextUtf8), sampleText},
         {"STRING", Bytes{'c', 'a', 'f', 0xE9}, u"caf\u00E9"},  // Latin-1
     };
     for (const Case& c : cases) {

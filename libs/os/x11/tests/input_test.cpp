@@ -20,7 +20,7 @@ using os::x11::testkit::Client;
 
 namespace {
 
-constexpr int kLeft = 100, kTop = 100;
+constexpr int windowLeft = 100, windowTop = 100;
 
 class Input : public ::testing::Test {
 protected:
@@ -32,7 +32,7 @@ protected:
         msg::setDisplay(display.get());
         window = std::make_unique<RecordingWindow>(
             *display, msg::SurfaceSpec{.title = "input",
-                                       .client = {kLeft, kTop, kLeft + 200, kTop + 150},
+                                       .client = {windowLeft, windowTop, windowLeft + 200, windowTop + 150},
                                        .positionGiven = true});
         ASSERT_TRUE(test::showAndWait(*window, client));
         ASSERT_TRUE(testkit::pumpUntil([&] { return window->count(msg::wm::setFocus) == 1; }));
@@ -68,7 +68,7 @@ TEST_F(Input, ButtonsArriveWithClientCoordinatesAndButtonFlags)
                           Case{2, msg::wm::mButtonDown, msg::wm::mButtonUp, msg::mk::mButton},
                           Case{3, msg::wm::rButtonDown, msg::wm::rButtonUp, msg::mk::rButton}}) {
         window->clear();
-        client.click(kLeft + x, kTop + 40, c.button);
+        client.click(windowLeft + x, windowTop + 40, c.button);
         ASSERT_TRUE(await(c.up)) << c.button;
         const auto down = window->only(c.down), up = window->only(c.up);
         ASSERT_EQ(down.size(), 1u);
@@ -81,7 +81,7 @@ TEST_F(Input, ButtonsArriveWithClientCoordinatesAndButtonFlags)
 
     window->clear();
     client.key(XK_Shift_L, true);
-    client.click(kLeft + 5, kTop + 6);
+    client.click(windowLeft + 5, windowTop + 6);
     client.key(XK_Shift_L, false);
     ASSERT_TRUE(await(msg::wm::lButtonUp));
     EXPECT_EQ(window->only(msg::wm::lButtonDown)[0].wParam, msg::mk::lButton | msg::mk::shift);
@@ -97,8 +97,8 @@ TEST_F(Input, TwoPressesWithin500MsAnd4PixelsMakeADoubleClick)
     int x = 10;
     for (const Case& c : {Case{0, 0, true}, Case{4, 0, true}, Case{5, 0, false}, Case{0, 600, false}}) {
         window->clear();
-        client.click(kLeft + x, kTop + 50);
-        client.movePointer(kLeft + x + c.dx, kTop + 50);
+        client.click(windowLeft + x, windowTop + 50);
+        client.movePointer(windowLeft + x + c.dx, windowTop + 50);
         client.button(1, true, c.delayMs);
         client.button(1, false);
         ASSERT_TRUE(await(msg::wm::lButtonUp, 2));
@@ -113,7 +113,7 @@ TEST_F(Input, TwoPressesWithin500MsAnd4PixelsMakeADoubleClick)
     // A third press starts a new pair.
     window->clear();
     for (int i = 0; i < 3; ++i) {
-        client.click(kLeft + 180, kTop + 20);
+        client.click(windowLeft + 180, windowTop + 20);
     }
     ASSERT_TRUE(await(msg::wm::lButtonUp, 3));
     std::vector<std::uint32_t> presses;
@@ -139,7 +139,7 @@ TEST_F(Input, TwoPressesWithin500MsAnd4PixelsMakeADoubleClick)
 
 TEST_F(Input, WheelCarriesItsDeltaTheKeysAndTheScreenPoint)
 {
-    client.movePointer(kLeft + 20, kTop + 30);
+    client.movePointer(windowLeft + 20, windowTop + 30);
     client.button(4, true);
     client.button(4, false);
     client.key(XK_Shift_L, true);
@@ -152,7 +152,7 @@ TEST_F(Input, WheelCarriesItsDeltaTheKeysAndTheScreenPoint)
     EXPECT_EQ(msg::lowWord(wheel[0].wParam), 0);
     EXPECT_EQ(static_cast<std::int16_t>(msg::highWord(wheel[1].wParam)), -120);
     EXPECT_EQ(msg::lowWord(wheel[1].wParam), msg::mk::shift);
-    EXPECT_EQ(wheel[0].lParam, msg::makePointParam(kLeft + 20, kTop + 30));
+    EXPECT_EQ(wheel[0].lParam, msg::makePointParam(windowLeft + 20, windowTop + 30));
 }
 
 struct KeyCase {
@@ -290,7 +290,7 @@ TEST_F(Input, CaptureSendsEveryPointerMessageToItsWindowUntilReleased)
     RecordingWindow other(
         *display, msg::SurfaceSpec{.title = "beside", .client = {400, 100, 500, 200}, .positionGiven = true});
     ASSERT_TRUE(test::showAndWait(other, client));
-    client.movePointer(kLeft + 10, kTop + 10);
+    client.movePointer(windowLeft + 10, windowTop + 10);
     ASSERT_TRUE(await(msg::wm::mouseMove));
     ASSERT_TRUE(display->setCapture(window->handle()));
     EXPECT_EQ(display->capture(), window->handle());
@@ -302,7 +302,8 @@ TEST_F(Input, CaptureSendsEveryPointerMessageToItsWindowUntilReleased)
     ASSERT_TRUE(await(msg::wm::lButtonUp));
     EXPECT_EQ(other.input().size(), 0u);
     EXPECT_EQ(window->count(msg::wm::mouseLeave), 0);
-    EXPECT_EQ(window->only(msg::wm::lButtonDown).at(0).lParam, msg::makePointParam(450 - kLeft, 150 - kTop));
+    EXPECT_EQ(window->only(msg::wm::lButtonDown).at(0).lParam,
+              msg::makePointParam(450 - windowLeft, 150 - windowTop));
 
     // Taken by another window: the first hears who took it; released: the holder hears of it and,
     // the pointer being outside, of the leave the capture held back.
@@ -337,9 +338,9 @@ TEST_F(Input, ANewKeyboardMappingArrivesAsAChangeOfInputLanguage)
 
 TEST_F(Input, LeavingTheWindowIsReported)
 {
-    client.movePointer(kLeft + 50, kTop + 50);
+    client.movePointer(windowLeft + 50, windowTop + 50);
     ASSERT_TRUE(await(msg::wm::mouseMove));
-    client.movePointer(kLeft + 500, kTop + 50);
+    client.movePointer(windowLeft + 500, windowTop + 50);
     ASSERT_TRUE(await(msg::wm::mouseLeave));
     EXPECT_EQ(window->count(msg::wm::mouseLeave), 1);
 }

@@ -17,8 +17,8 @@ using os::x11::test::RecordingWindow;
 
 namespace {
 
-constexpr const char* kIdentity = "x11-instance-test \xE2\x9C\x93";
-constexpr const char* kChildVariable = "OS_X11_INSTANCE_CHILD";
+constexpr const char* instanceIdentity = "x11-instance-test \xE2\x9C\x93";
+constexpr const char* childVariable = "OS_X11_INSTANCE_CHILD";
 
 // Receives copy data like a marker's window: records the block and answers 1.
 struct Receiver {
@@ -50,10 +50,10 @@ TEST(Instance, SecondProcessFindsTheMarkerHandsOverItsBlockAndBringsTheWindowFor
     msg::setDisplay(display.get());
     testkit::Client client(name);
     Receiver receiver(*display);
-    ASSERT_TRUE(display->createInstanceMarker(kIdentity, receiver.window.handle()));
+    ASSERT_TRUE(display->createInstanceMarker(instanceIdentity, receiver.window.handle()));
     // Only one marker per identity; this process does not find its own.
-    EXPECT_FALSE(display->createInstanceMarker(kIdentity, receiver.window.handle()));
-    EXPECT_FALSE(display->findInstanceMarker(kIdentity));
+    EXPECT_FALSE(display->createInstanceMarker(instanceIdentity, receiver.window.handle()));
+    EXPECT_FALSE(display->findInstanceMarker(instanceIdentity));
 
     RecordingWindow main(
         *display,
@@ -68,7 +68,7 @@ TEST(Instance, SecondProcessFindsTheMarkerHandsOverItsBlockAndBringsTheWindowFor
 
     const pid_t child = ::fork();
     if (child == 0) {
-        ::setenv(kChildVariable, name.c_str(), 1);
+        ::setenv(childVariable, name.c_str(), 1);
         ::execl("/proc/self/exe", "instance_test", "--gtest_filter=InstanceChild.*", nullptr);
         ::_exit(127);
     }
@@ -90,16 +90,16 @@ TEST(Instance, SecondProcessFindsTheMarkerHandsOverItsBlockAndBringsTheWindowFor
 // Runs in the child process the test above starts.
 TEST(InstanceChild, HandsOverAndBringsForward)
 {
-    const char* name = std::getenv(kChildVariable);
+    const char* name = std::getenv(childVariable);
     if (!name) {
         GTEST_SKIP() << "started by Instance.SecondProcess...";
     }
     auto display = test::openDisplay(name);
     ASSERT_TRUE(display);
-    const auto marker = display->findInstanceMarker(kIdentity);
+    const auto marker = display->findInstanceMarker(instanceIdentity);
     ASSERT_TRUE(marker);
     EXPECT_EQ(marker->process, static_cast<std::uint32_t>(::getppid()));
-    EXPECT_EQ(marker->title, kIdentity);
+    EXPECT_EQ(marker->title, instanceIdentity);
     const std::string block("/tmp/some file\0", 15);
     EXPECT_EQ(display->sendCopyData(*marker, 10003, std::as_bytes(std::span(block.data(), block.size()))), 1);
     // The window that process really opened: the first titled top-level window of its process.
