@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace VT::UIA::detail;
+using namespace VT::UIA::DETAIL;
 
 bool runnable(int level)
 {

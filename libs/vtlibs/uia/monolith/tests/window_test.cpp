@@ -511,14 +511,14 @@ TEST_F(Windows, ThePointerShowsTheCursorOfTheWindowUnderIt)
     testkit::pumpUntil([&] { return app->isQuitRequested(); });
 }
 
-constexpr const char* kIdentity = "framework single instance test";
-constexpr const char* kChildVariable = "VT_UIA_INSTANCE_CHILD";
+constexpr const char* instanceIdentity = "framework single instance test";
+constexpr const char* childVariable = "VT_UIA_INSTANCE_CHILD";
 
 TEST_F(Windows, ASecondStartHandsOverItsArgumentBringsTheRunningWindowForwardAndStops)
 {
     auto main = open("the running updater");
     ASSERT_TRUE(showAndPaint(*main));
-    EXPECT_FALSE(forwardToRunningInstance(kIdentity, 0));
+    EXPECT_FALSE(forwardToRunningInstance(instanceIdentity, 0));
     // Focus elsewhere, in another program, so that being brought forward shows.
     main->getImpl()->setFocus();
     ASSERT_TRUE(testkit::pumpUntil([&] { return !main->only(EventCode::FocusIn).empty(); }));
@@ -530,7 +530,7 @@ TEST_F(Windows, ASecondStartHandsOverItsArgumentBringsTheRunningWindowForwardAnd
     std::ofstream(file) << "x";
     const pid_t child = ::fork();
     if (child == 0) {
-        ::setenv(kChildVariable, testkit::Xvfb::shared().name().c_str(), 1);
+        ::setenv(childVariable, testkit::Xvfb::shared().name().c_str(), 1);
         ::execl("/proc/self/exe", "window_test", file.c_str(), "--gtest_filter=SecondInstance.*", nullptr);
         ::_exit(127);
     }
@@ -546,7 +546,7 @@ TEST_F(Windows, ASecondStartHandsOverItsArgumentBringsTheRunningWindowForwardAnd
 // The second start, run by the test above in a process of its own.
 TEST(SecondInstance, ForwardsAndIsToldToStop)
 {
-    const char* name = std::getenv(kChildVariable);
+    const char* name = std::getenv(childVariable);
     if (!name) {
         GTEST_SKIP() << "started by Windows.ASecondStart...";
     }
@@ -555,7 +555,7 @@ TEST(SecondInstance, ForwardsAndIsToldToStop)
     msg::setDisplay(display.get());
     auto* app = new TestApp;
     ASSERT_TRUE(gModule.setApplication(app));
-    EXPECT_TRUE(forwardToRunningInstance(kIdentity, 1));
+    EXPECT_TRUE(forwardToRunningInstance(instanceIdentity, 1));
     gModule.releaseApplication();
     msg::setDisplay(nullptr);
 }

@@ -2,7 +2,7 @@
 
 #include "vt/imageresize/Dispatch.h"
 
-namespace VT::UIA::detail {
+namespace VT::UIA::DETAIL {
 
 const CompositeKernels& compositeKernelsForLevel(int level)
 {
@@ -16,4 +16,4 @@ const CompositeKernels& activeCompositeKernels()
     return kernels;
 }
 
-}  // namespace VT::UIA::detail
+}  // namespace VT::UIA::DETAIL

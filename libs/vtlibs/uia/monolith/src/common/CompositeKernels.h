@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace VT::UIA::detail {
+namespace VT::UIA::DETAIL {
 
 // A block of w x h pixels; strides in pixels. Source and target blocks never overlap partially.
 struct BlockJob {
@@ -39,4 +39,4 @@ const CompositeKernels& compositeKernelsForLevel(int level);
 // The set of the level the process runs at.
 const CompositeKernels& activeCompositeKernels();
 
-}  // namespace VT::UIA::detail
+}  // namespace VT::UIA::DETAIL

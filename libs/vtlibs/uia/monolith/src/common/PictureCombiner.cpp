@@ -12,11 +12,11 @@ namespace VT::UIA {
 
 namespace {
 
-using detail::Area;
-using detail::areaOf;
-using detail::intersection;
+using DETAIL::Area;
+using DETAIL::areaOf;
+using DETAIL::intersection;
 
-Area targetLimit(const Picture& target) { return detail::drawingLimit(target); }
+Area targetLimit(const Picture& target) { return DETAIL::drawingLimit(target); }
 
 std::int64_t floorMod(std::int64_t a, std::int64_t m)
 {
@@ -33,8 +33,8 @@ void PictureCombiner<Functor>::combinePixels(std::uint32_t* target, std::int32_t
 {
     if (w <= 0 || h <= 0)
         return;
-    const detail::BlockJob job{target, targetStride, sourcePixels, sourceStride, w, h};
-    const detail::CompositeKernels& kernels = detail::activeCompositeKernels();
+    const DETAIL::BlockJob job{target, targetStride, sourcePixels, sourceStride, w, h};
+    const DETAIL::CompositeKernels& kernels = DETAIL::activeCompositeKernels();
     if constexpr (std::is_same_v<Functor, PictureCombinerFunctors::BlendUsingAlpha>) {
         kernels.blend(job);
     } else if constexpr (std::is_same_v<Functor, PictureCombinerFunctors::DyeUsingAlphaMask>) {

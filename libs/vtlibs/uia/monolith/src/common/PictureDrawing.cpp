@@ -15,7 +15,7 @@ namespace {
 
 }  // namespace
 
-std::uint32_t detail::solidColourRule(std::uint32_t colour, std::uint32_t pixel, bool simpleBlend)
+std::uint32_t DETAIL::solidColourRule(std::uint32_t colour, std::uint32_t pixel, bool simpleBlend)
 {
     const std::uint32_t a = colour >> 24;
     if (a == 255)
@@ -25,7 +25,7 @@ std::uint32_t detail::solidColourRule(std::uint32_t colour, std::uint32_t pixel,
     return overPixelRule(colour, pixel);
 }
 
-detail::Area detail::drawingLimit(const Picture& picture)
+DETAIL::Area DETAIL::drawingLimit(const Picture& picture)
 {
     return areaOf(picture.isClipActive() ? picture.getClipRect() : picture.getBounds());
 }
@@ -34,11 +34,11 @@ namespace {
 
 // The rectangle (x, y, w, h) cut to the clip, or to the bounds without one; empty when w or h is not
 // positive.
-detail::Area limitedRect(const Picture& p, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h)
+DETAIL::Area limitedRect(const Picture& p, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h)
 {
     if (w <= 0 || h <= 0)
-        return detail::Area{0, 0, 0, 0};
-    return detail::intersection(detail::Area{x, y, x + w, y + h}, detail::drawingLimit(p));
+        return DETAIL::Area{0, 0, 0, 0};
+    return DETAIL::intersection(DETAIL::Area{x, y, x + w, y + h}, DETAIL::drawingLimit(p));
 }
 
 }  // namespace
@@ -46,24 +46,24 @@ detail::Area limitedRect(const Picture& p, std::int64_t x, std::int64_t y, std::
 void Picture::blendPixel(std::int32_t x, std::int32_t y, std::uint32_t colour)
 {
     // Not limited by the clip; still never outside the buffer.
-    if (!detail::areaOf(getBounds()).contains(x, y))
+    if (!DETAIL::areaOf(getBounds()).contains(x, y))
         return;
     std::uint32_t* p = pixelAt(x, y);
-    *p = detail::solidColourRule(colour, *p, isSimpleBlend());
+    *p = DETAIL::solidColourRule(colour, *p, isSimpleBlend());
 }
 
 void Picture::setPixelClipped(std::int32_t x, std::int32_t y, std::uint32_t colour)
 {
-    if (detail::drawingLimit(*this).contains(x, y)) {
+    if (DETAIL::drawingLimit(*this).contains(x, y)) {
         std::uint32_t* p = pixelAt(x, y);
-        *p = detail::solidColourRule(colour, *p, isSimpleBlend());
+        *p = DETAIL::solidColourRule(colour, *p, isSimpleBlend());
     }
 }
 
 namespace {
 
 // The solid-colour rule over a block inside the buffer, a colour of alpha 0 skipped.
-void fillBlock(Picture& p, const detail::Area& a, std::uint32_t colour)
+void fillBlock(Picture& p, const DETAIL::Area& a, std::uint32_t colour)
 {
     if (a.empty() || (colour >> 24) == 0)
         return;
@@ -76,8 +76,8 @@ void fillBlock(Picture& p, const detail::Area& a, std::uint32_t colour)
         h = 1;
     }
     std::uint32_t* first = p.pixelAt(x, y);
-    const detail::BlockJob job{first, stride, nullptr, 0, w, h};
-    const detail::CompositeKernels& kernels = detail::activeCompositeKernels();
+    const DETAIL::BlockJob job{first, stride, nullptr, 0, w, h};
+    const DETAIL::CompositeKernels& kernels = DETAIL::activeCompositeKernels();
     if ((colour >> 24) == 255) {
         kernels.fillOpaque(job, colour);
         return;
@@ -110,12 +110,12 @@ void Picture::drawRectangleFrame(std::int32_t x, std::int32_t y, std::int32_t w,
 {
     if (w <= 0 || h <= 0)
         return;
-    const detail::Area whole{x, y, std::int64_t{x} + w, std::int64_t{y} + h};
-    const detail::Area cut = detail::intersection(whole, detail::drawingLimit(*this));
+    const DETAIL::Area whole{x, y, std::int64_t{x} + w, std::int64_t{y} + h};
+    const DETAIL::Area cut = DETAIL::intersection(whole, DETAIL::drawingLimit(*this));
     if (cut.empty())
         return;
     const auto span = [&](std::int64_t l, std::int64_t t, std::int64_t r, std::int64_t b) {
-        fillBlock(*this, detail::Area{l, t, r, b}, colour);
+        fillBlock(*this, DETAIL::Area{l, t, r, b}, colour);
     };
     const std::int64_t l = cut.left, t = cut.top, r = cut.right, b = cut.bottom;
     if (cut == whole) {
@@ -159,7 +159,7 @@ void Picture::fill(std::uint32_t value)
 void Picture::writeRect(const GP::Rect& rect, std::uint32_t value)
 {
     // Not clipped, but kept inside the buffer.
-    const detail::Area a = detail::intersection(detail::areaOf(rect), detail::areaOf(getBounds()));
+    const DETAIL::Area a = DETAIL::intersection(DETAIL::areaOf(rect), DETAIL::areaOf(getBounds()));
     for (std::int64_t y = a.top; y < a.bottom && a.left < a.right; ++y)
         std::fill_n(pixelAt(static_cast<std::int32_t>(a.left), static_cast<std::int32_t>(y)),
                     a.right - a.left, value);
@@ -167,7 +167,7 @@ void Picture::writeRect(const GP::Rect& rect, std::uint32_t value)
 
 void Picture::invertRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h)
 {
-    const detail::Area a = limitedRect(*this, x, y, w, h);
+    const DETAIL::Area a = limitedRect(*this, x, y, w, h);
     for (std::int64_t row = a.top; row < a.bottom && a.left < a.right; ++row) {
         std::uint32_t* p = pixelAt(static_cast<std::int32_t>(a.left), static_cast<std::int32_t>(row));
         for (std::int64_t i = 0; i < a.right - a.left; ++i)

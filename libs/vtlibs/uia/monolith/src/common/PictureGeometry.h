@@ -10,7 +10,7 @@ namespace VT::UIA {
 class Picture;
 }
 
-namespace VT::UIA::detail {
+namespace VT::UIA::DETAIL {
 
 struct Area {
     std::int64_t left, top, right, bottom;
@@ -36,4 +36,4 @@ Area drawingLimit(const Picture& picture);
 // The solid-colour rule for one pixel (colour alpha 0 included, as blendPixel and the lines apply it).
 std::uint32_t solidColourRule(std::uint32_t colour, std::uint32_t pixel, bool simpleBlend);
 
-}  // namespace VT::UIA::detail
+}  // namespace VT::UIA::DETAIL

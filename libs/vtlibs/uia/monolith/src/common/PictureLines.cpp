@@ -9,7 +9,7 @@ namespace VT::UIA {
 
 namespace {
 
-using detail::Area;
+using DETAIL::Area;
 
 // Products of a step count and a doubled distance reach 2^65.
 __extension__ typedef __int128 Wide;
@@ -27,7 +27,7 @@ std::int64_t floorDiv(Wide a, std::int64_t b)
 void Picture::drawLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                        std::uint32_t colour)
 {
-    const Area limit = detail::drawingLimit(*this);
+    const Area limit = DETAIL::drawingLimit(*this);
     if (limit.empty())
         return;
     // In 64 bits: doubled distances between ints near the limits do not fit in int.
@@ -68,7 +68,7 @@ void Picture::drawLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::i
         std::uint32_t* p = xMajor
                                ? pixelAt(static_cast<std::int32_t>(major), static_cast<std::int32_t>(minor))
                                : pixelAt(static_cast<std::int32_t>(minor), static_cast<std::int32_t>(major));
-        *p = detail::solidColourRule(colour, *p, simple);
+        *p = DETAIL::solidColourRule(colour, *p, simple);
     }
 }
 
@@ -113,7 +113,7 @@ void Picture::drawAntialiasedLine(float x0, float y0, float x1, float y1, std::u
 {
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
         return;
-    const Area limit = detail::drawingLimit(*this);
+    const Area limit = DETAIL::drawingLimit(*this);
     if (limit.empty())
         return;
     // A line reaching far beyond the picture is first cut to a box a few pixels larger than the limit, so
@@ -135,7 +135,7 @@ void Picture::drawAntialiasedLine(float x0, float y0, float x1, float y1, std::u
         const std::int64_t minY = static_cast<std::int64_t>(std::fmin(y0, y1));
         const std::int64_t endX = minX + static_cast<std::int64_t>(std::fabs(x0 - x1)) + 1;
         const std::int64_t endY = minY + static_cast<std::int64_t>(std::fabs(y0 - y1)) + 1;
-        if (detail::intersection(limit, Area{minX, minY, endX, endY}).empty())
+        if (DETAIL::intersection(limit, Area{minX, minY, endX, endY}).empty())
             return;
     }
     const std::int64_t alpha = colour >> 24;
@@ -164,7 +164,7 @@ void Picture::drawAntialiasedLine(float x0, float y0, float x1, float y1, std::u
     const std::uint32_t rgb = colour & 0xFFFFFFu;
     const auto plot = [&](std::int64_t u, std::int64_t v, std::int64_t a) {
         const std::int64_t px = steep ? v : u, py = steep ? u : v;
-        if (detail::drawingLimit(*this).contains(px, py))
+        if (DETAIL::drawingLimit(*this).contains(px, py))
             setPixelClipped(static_cast<std::int32_t>(px), static_cast<std::int32_t>(py),
                             static_cast<std::uint32_t>(a) << 24 | rgb);
     };

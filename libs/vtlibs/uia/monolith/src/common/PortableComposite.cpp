@@ -1,6 +1,6 @@
 #include "common/CompositeKernels.h"
 
-namespace VT::UIA::detail {
+namespace VT::UIA::DETAIL {
 
 namespace {
 
@@ -56,4 +56,4 @@ void fillOpaque(const BlockJob& job, std::uint32_t colour)
 const CompositeKernels portableCompositeKernels = {"portable", blend,    dye,        copySimple,
                                                    copyOver,   fillOver, fillSimple, fillOpaque};
 
-}  // namespace VT::UIA::detail
+}  // namespace VT::UIA::DETAIL

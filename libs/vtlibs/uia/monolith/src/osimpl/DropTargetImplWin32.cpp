@@ -11,7 +11,7 @@
 namespace VT::UIA::DETAIL {
 namespace {
 
-constexpr std::uint32_t kScroll = os::msg::dropEffect::scroll;
+constexpr std::uint32_t scrollEffect = os::msg::dropEffect::scroll;
 
 std::int32_t modifiersOf(std::uint32_t keyState)
 {
@@ -87,8 +87,8 @@ bool DropTargetImplWin32::route(DragEventData& record)
     if (answer) {
         if (record.acceptingTarget) {
             state.currentTarget = record.acceptingTarget;
-            state.acceptedEffect = record.effect & ~kScroll;
-        } else if (record.effect == kScroll && !record.notifiedTargets.empty()) {
+            state.acceptedEffect = record.effect & ~scrollEffect;
+        } else if (record.effect == scrollEffect && !record.notifiedTargets.empty()) {
             state.currentTarget = record.notifiedTargets.front();
             state.acceptedEffect = 0;
         }

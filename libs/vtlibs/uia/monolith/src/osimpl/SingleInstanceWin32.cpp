@@ -16,7 +16,7 @@
 namespace VT::UIA {
 namespace {
 
-constexpr std::uintptr_t kOpenPathId = 10003;
+constexpr std::uintptr_t openPathId = 10003;
 
 struct GuardState {
     std::string identity;
@@ -42,7 +42,7 @@ os::msg::LResult receiverProc(os::msg::WindowHandle window, std::uint32_t messag
     }
     auto* app = reinterpret_cast<Application*>(os::msg::windowUserData(window));
     const auto* copy = reinterpret_cast<const os::msg::CopyData*>(lParam);
-    if (!app || !copy || copy->data != kOpenPathId || !copy->bytes || copy->size < 2) {
+    if (!app || !copy || copy->data != openPathId || !copy->bytes || copy->size < 2) {
         return 0;
     }
     const std::size_t units = copy->size / 2;
@@ -120,7 +120,7 @@ bool forwardToRunningInstance(const char* identity, int giveUp)
             const std::u16string text = GP::toUtf16(path.getFullPath());
             std::vector<std::byte> block((text.size() + 1) * 2);
             std::memcpy(block.data(), text.c_str(), block.size());
-            display.sendCopyData(*s.otherMarker, kOpenPathId, block);
+            display.sendCopyData(*s.otherMarker, openPathId, block);
         }
     }
     // The window that process really opened: its first titled top-level window, whatever the title.

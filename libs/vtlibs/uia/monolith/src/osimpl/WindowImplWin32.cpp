@@ -23,11 +23,11 @@
 namespace VT::UIA::DETAIL {
 namespace {
 
-constexpr std::uint32_t kChild = 0x40000000;  // WS_CHILD
-constexpr std::uint32_t kPopup = 0x80000000;  // WS_POPUP
-constexpr std::uint32_t kFixedFrameStyle = 0x02CA0000;
-constexpr std::uint32_t kResizableStyle = 0x02CF0000;
-constexpr std::int32_t kDefaultWidth = 640, kDefaultHeight = 480;
+constexpr std::uint32_t childStyle = 0x40000000;  // WS_CHILD
+constexpr std::uint32_t popupStyle = 0x80000000;  // WS_POPUP
+constexpr std::uint32_t fixedFrameStyle = 0x02CA0000;
+constexpr std::uint32_t resizableStyle = 0x02CF0000;
+constexpr std::int32_t defaultWidth = 640, defaultHeight = 480;
 
 std::int32_t scaled(std::int32_t v, float scale) { return static_cast<std::int32_t>(std::lround(v * scale)); }
 
@@ -50,7 +50,7 @@ WindowImplBaseWin32::~WindowImplBaseWin32()
 
 os::msg::FrameExtents WindowImplBaseWin32::frame() const
 {
-    return os::msg::display().frameExtents(handle_, (style_ & kPopup) != 0);
+    return os::msg::display().frameExtents(handle_, (style_ & popupStyle) != 0);
 }
 
 bool WindowImplBaseWin32::create(const WindowCreationParams& p, int kind, std::uint32_t style,
@@ -86,8 +86,8 @@ bool WindowImplBaseWin32::create(const WindowCreationParams& p, int kind, std::u
         }
     }
 
-    const os::msg::FrameExtents fx = os::msg::display().frameExtents({}, (style & kPopup) != 0);
-    std::int32_t clientW = kDefaultWidth, clientH = kDefaultHeight;
+    const os::msg::FrameExtents fx = os::msg::display().frameExtents({}, (style & popupStyle) != 0);
+    std::int32_t clientW = defaultWidth, clientH = defaultHeight;
     if (p.flags & WindowCreationParams::SizeGiven) {
         const std::int32_t width = scaled(p.rect.right - p.rect.left, scale);
         const std::int32_t height = scaled(p.rect.bottom - p.rect.top, scale);
@@ -102,7 +102,7 @@ bool WindowImplBaseWin32::create(const WindowCreationParams& p, int kind, std::u
             x -= fx.left;
             y -= fx.top;
         }
-        if (!(style & kChild)) {
+        if (!(style & childStyle)) {
             const os::msg::Rect work = os::msg::display().workArea();
             x = std::max(std::min(x, work.right), work.left);
             y = std::max(std::min(y, work.bottom), work.top);
@@ -118,7 +118,7 @@ bool WindowImplBaseWin32::create(const WindowCreationParams& p, int kind, std::u
     }
     spec.title = title_;
     spec.fixedSize = (style & 0x00040000) == 0;  // without WS_THICKFRAME the user cannot resize
-    spec.frameless = (style & kPopup) != 0;
+    spec.frameless = (style & popupStyle) != 0;
     spec.layered = layered;
     spec.background = hasBackground ? background : 0xFFFFFF;
 
@@ -140,7 +140,7 @@ bool WindowImplBaseWin32::create(const WindowCreationParams& p, int kind, std::u
     if (!created || created != handle_) {
         return false;
     }
-    if (!(style & kChild)) {
+    if (!(style & childStyle)) {
         os::msg::display().createSurface(created, spec);
     }
     // The system-menu items the framework answers itself (a window manager's own menu cannot carry them).
@@ -192,7 +192,7 @@ void WindowImplBaseWin32::setTitle(const char* utf8)
 
 void WindowImplBaseWin32::setMenuBar(HMenu* menu)
 {
-    if (style_ & kChild) {
+    if (style_ & childStyle) {
         return;
     }
     GP::Point client;
@@ -331,7 +331,7 @@ void WindowImplBaseWin32::setPosition(const GP::Point& point, bool client)
     if (client) {
         corner = GP::Point{point.x - f.left, point.y - f.top};
     }
-    if (style_ & kChild) {
+    if (style_ & childStyle) {
         const float b = getBackingScale();
         corner = GP::Point{scaled(point.x, b), scaled(point.y, b)};
     } else {
@@ -461,8 +461,8 @@ bool createStandaloneWindow(StandaloneWindow& window, const WindowCreationParams
     WindowImpl::setOwnerImplFor(window, impl);
     const bool frameless = (params.style & WindowCreationParams::FramelessPopup) != 0;
     const std::uint32_t style =
-        frameless ? kPopup
-                  : ((params.style & WindowCreationParams::FixedFrame) ? kFixedFrameStyle : kResizableStyle);
+        frameless ? popupStyle
+                  : ((params.style & WindowCreationParams::FixedFrame) ? fixedFrameStyle : resizableStyle);
     if (!impl->create(params, frameless ? WindowKind::Frameless : WindowKind::Normal, style,
                       (params.style & WindowCreationParams::Layered) ? 0x00080000u : 0u)) {
         // No system window: the window object stays without a platform object.

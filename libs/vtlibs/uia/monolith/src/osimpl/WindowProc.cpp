@@ -23,8 +23,8 @@ using os::msg::LParam;
 using os::msg::LResult;
 using os::msg::WParam;
 
-constexpr std::int32_t kZoomWindow = 30301;
-constexpr std::int32_t kShowToolbar = 30311;
+constexpr std::int32_t zoomWindowCommand = 30301;
+constexpr std::int32_t showToolbarCommand = 30311;
 
 std::int16_t lowSigned(LParam v) { return static_cast<std::int16_t>(v & 0xFFFF); }
 std::int16_t highSigned(LParam v) { return static_cast<std::int16_t>((v >> 16) & 0xFFFF); }
@@ -65,13 +65,13 @@ LResult routeCommand(WindowImplBaseWin32& impl, std::uint32_t message, WParam wP
         return impl.sendEvent(EventCode::Command, &data, true) ? 0
                                                                : impl.defaultProc(message, wParam, lParam);
     }
-    if (id == kZoomWindow) {
+    if (id == zoomWindowCommand) {
         if (!impl.isMaximized() && !impl.isMinimized()) {
             impl.zoom();
         }
         return 0;
     }
-    if (id == kShowToolbar) {
+    if (id == showToolbarCommand) {
         CommandEventData data{id};
         impl.sendEvent(EventCode::Command, &data, false);
         return 0;
@@ -98,8 +98,8 @@ LResult routeMenuPopup(WindowImplBaseWin32& impl, WParam wParam, LParam lParam)
         const std::int32_t id = os::msg::menuItemId(menu.getHandle(), i);
         MenuItemEventData item{id, &menu};
         answered = impl.sendEvent(EventCode::MenuItemUpdate, &item, true);
-        if (id == kZoomWindow && !answered) {
-            os::msg::enableMenuItem(menu.getHandle(), kZoomWindow,
+        if (id == zoomWindowCommand && !answered) {
+            os::msg::enableMenuItem(menu.getHandle(), zoomWindowCommand,
                                     impl.isMaximized() || impl.isMinimized() ? os::msg::mf::grayed
                                                                              : os::msg::mf::enabled);
             answered = true;
@@ -160,8 +160,8 @@ LResult routeMouse(WindowImplBaseWin32& impl, std::uint32_t message, WParam wPar
     default: {
         const std::uint32_t family = (message - wm::lButtonDown) / 3;  // left, right, middle
         const std::uint32_t kind = (message - wm::lButtonDown) % 3;    // press, release, double click
-        static constexpr std::int32_t kButtons[] = {MouseButton::Left, MouseButton::Right,
-                                                    MouseButton::Middle};
+        static constexpr std::int32_t buttons[] = {MouseButton::Left, MouseButton::Right,
+                                                   MouseButton::Middle};
         if (message == wm::rButtonDown && impl.raiseOnRightClick) {
             impl.raise();
         }
@@ -178,7 +178,7 @@ LResult routeMouse(WindowImplBaseWin32& impl, std::uint32_t message, WParam wPar
             }
             impl.capture = true;
         }
-        data.button = kButtons[family];
+        data.button = buttons[family];
         data.action =
             kind == 0 ? MouseAction::Press : (kind == 1 ? MouseAction::Release : MouseAction::DoubleClick);
         handled = impl.sendEvent(EventCode::MouseButton, &data, false);

@@ -7,7 +7,7 @@
 
 #include "common/CompositeKernels.h"
 
-namespace VT::UIA::detail {
+namespace VT::UIA::DETAIL {
 
 namespace {
 
@@ -247,4 +247,4 @@ void fillOver(const BlockJob& job, std::uint32_t colour)
 const CompositeKernels avx2CompositeKernels = {
     "avx2", blend, dye, generic::copySimple, copyOver, fillOver, generic::fillSimple, generic::fillOpaque};
 
-}  // namespace VT::UIA::detail
+}  // namespace VT::UIA::DETAIL

@@ -3,7 +3,7 @@
 
 #include "common/CompositeKernels.h"
 
-namespace VT::UIA::detail {
+namespace VT::UIA::DETAIL {
 
 namespace {
 
@@ -19,4 +19,4 @@ constexpr int lanes = 4;
 const CompositeKernels sse2CompositeKernels = {"sse2",   blend,    dye,        copySimple,
                                                copyOver, fillOver, fillSimple, fillOpaque};
 
-}  // namespace VT::UIA::detail
+}  // namespace VT::UIA::DETAIL
