@@ -4,13 +4,13 @@
 #include <vector>
 
 namespace {
-const char kFlag[] = "-artifact_prefix=";
+const char prefixOption[] = "-artifact_prefix=";
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     for (int i = 1; i < *argc; ++i) {
-        if (std::strncmp((*argv)[i], kFlag, sizeof kFlag - 1) == 0) {
+        if (std::strncmp((*argv)[i], prefixOption, sizeof prefixOption - 1) == 0) {
             return 0;
         }
     }
