@@ -1,0 +1,92 @@
+#include "vt/app/HPQ7G3UpdaterAppModule.h"
+
+#include <boost/bind/bind.hpp>
+
+#include "os/usb/PlaceholderFirmware.h"
+#include "vt/app/FirmwareUpdaterApp.h"
+#include "vt/app/FirmwareUpdaterConfig.h"
+#include "vt/engine/HPQ7G3UpdaterUpgradeLogic.h"
+#include "vt/firmware/Images.h"
+#include "vt/gp/DeviceChangeSource.h"
+#include "vt/gp/Init.h"
+#include "vt/uia/Init.h"
+#include "vt/usb/USBDeviceChangeSource.h"
+#include "vt/vwl/Init.h"
+
+namespace VT {
+namespace {
+
+const char* const applicationTitle = "HALDEN PIVRA Q7 G3 UPDATER";
+
+}  // namespace
+
+HPQ7G3UpdaterAppModule::HPQ7G3UpdaterAppModule() = default;
+
+HPQ7G3UpdaterAppModule::~HPQ7G3UpdaterAppModule()
+{
+    config.reset();
+    engine.reset();
+}
+
+GP::DeviceChangeSource& HPQ7G3UpdaterAppModule::deviceChangeSource() { return VHL2::usbDeviceChangeSource(); }
+
+bool HPQ7G3UpdaterAppModule::initialize()
+{
+    // Where the program is put together: the foundation hears of device changes from the USB layer,
+    // and the platform learns whether the carried images are stand-ins that hardware must not get.
+    GP::setDeviceChangeSource(&deviceChangeSource());
+    os::usb::declarePlaceholderFirmware(Firmware::isPlaceholder());
+
+    // A library that did not start has released what it had: running on would use it all the same.
+    if (!GP::init(GP::makeApplicationCode("PQ73"), applicationTitle, 0x2030000, 0xF0001)) {
+        return false;
+    }
+    if (!UIA::initUIA(0x4010000, 0xF0001)) {
+        return false;
+    }
+    if (!VWL::init()) {
+        return false;
+    }
+    VWL::setSkinFolderEnabled(true);
+
+    engine = std::make_unique<HPQ7G3UpdaterUpgradeLogic>();
+    HPQ7G3UpdaterUpgradeLogic* e = engine.get();
+    using boost::placeholders::_1;
+    using boost::placeholders::_2;
+    using boost::placeholders::_3;
+    using boost::placeholders::_4;
+    config = std::make_unique<FirmwareUpdaterConfig>(
+        "Halden Pivra Q7 G3", "HPQ7G3", "HPQ7G3", "HPQ7G3 Updater", applicationTitle, "\xC2\xA9 2025",
+        "1.3.0 (R202)", "Mira Castell, Jonas Brekke, Ada Lindqvist", "Tomas Varga, Ilse Marten, Ruben Ocampo",
+        "Noor Haddad, Pieter Vos, Lena Sorensen", "Kai Nakamura, Elif Demir, Sam O'Rourke", "",
+        "HPQ7G3Updater-3F0A61C2-8D14-4E7B-9C55-2B7E04D9A1F6",
+        boost::bind(&HPQ7G3UpdaterUpgradeLogic::rescan, e), boost::bind(&HPQ7G3UpdaterUpgradeLogic::enterDfuMode, e),
+        boost::bind(&HPQ7G3UpdaterUpgradeLogic::isInDfuMode, e),
+        boost::bind(&HPQ7G3UpdaterUpgradeLogic::startUpgrade, e, _1),
+        boost::bind(&HPQ7G3UpdaterUpgradeLogic::getVersions, e, _1, _2, _3, _4),
+        boost::bind(&HPQ7G3UpdaterUpgradeLogic::isRunning, e),
+        boost::bind(&HPQ7G3UpdaterUpgradeLogic::windowHook, e, _1),
+        boost::bind(&HPQ7G3UpdaterUpgradeLogic::stopWorker, e));
+
+    return setApplication(new FirmwareUpdaterApp(config.get()));
+}
+
+void HPQ7G3UpdaterAppModule::shutdown(bool)
+{
+    // The worker stores its outcome into the wizard's result, which goes with the application: it
+    // is told to store nothing before the application goes, on every road to here (a confirmed quit
+    // has done so already; a lost display or a quit from elsewhere has not).
+    if (engine) {
+        engine->stopWorker();
+    }
+    releaseApplication();
+    config.reset();
+    // Waits for a worker that still runs, which then leaves the device alone.
+    engine.reset();
+    VWL::shutdown();
+    UIA::shutdownUIA();
+    GP::shutdown();
+    GP::setDeviceChangeSource(nullptr);
+}
+
+}  // namespace VT
