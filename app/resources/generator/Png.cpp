@@ -1,4 +1,4 @@
-#include "Png.h"
+#include "vt/assets/Png.h"
 
 #include <zlib.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Pictures.h"
-#include "Png.h"
+#include "vt/assets/Png.h"
 #include "VersionBlock.h"
 
 namespace {
