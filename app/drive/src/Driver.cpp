@@ -167,12 +167,17 @@ Look infoLook(const Shot& s)
     return Look::none;
 }
 
-// A button of the button panel is there when its face differs from the body panel behind it.
+// A button of the button panel is there when its rim crosses the top of the panel: the body panel
+// behind it is much lighter.
 bool buttonShown(const Shot& s, geometry::Point centre)
 {
-    const std::uint32_t face = s.at(centre.x - 40, 284);
-    const std::uint32_t body = s.at(centre.x - 40, 277);
-    return face != body;
+    for (int y = 279; y <= 283; ++y) {
+        const std::uint32_t p = s.at(centre.x - 40, y);
+        if (red(p) < 215 || green(p) < 215 || blue(p) < 215) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -187,33 +192,33 @@ Page recognise(const Shot& s)
     if (red(corner) < 160 && green(corner) < 160 && blue(corner) < 160) {
         return Page::about;
     }
-    const bool action = buttonShown(s, geometry::actionButton);
-    const bool quit = buttonShown(s, geometry::quitButton);
+    const bool right = buttonShown(s, geometry::rightButton);
+    const bool left = buttonShown(s, geometry::leftButton);
     const Look look = infoLook(s);
     // The installed-version field: white when neutral, reddish when an update is offered.
     const std::uint32_t installed = s.at(42, 121);
     const bool installedFail = red(installed) > green(installed) + 10;
     switch (look) {
     case Look::notice:
-        if (!action && !quit) {
+        if (!right && !left) {
             return Page::updating;
         }
-        if (action && quit) {
+        if (right && left) {
             return installedFail ? Page::updateAvailable : Page::connect;
         }
         return Page::unknown;
     case Look::ok:
-        if (action || !quit) {
+        if (!right || left) {
             return Page::unknown;
         }
         // FINISH is wider than QUIT: its first letters reach further left.
-        return anyDark(s, geometry::quitButton.x - 26, 289, geometry::quitButton.x - 17, 304) ? Page::success
-                                                                                              : Page::upToDate;
+        return anyDark(s, geometry::rightButton.x - 26, 289, geometry::rightButton.x - 17, 304) ? Page::success
+                                                                                                : Page::upToDate;
     case Look::error:
-        if (!quit) {
+        if (!right) {
             return Page::unknown;
         }
-        return action ? Page::dfuFailed : Page::error;
+        return left ? Page::dfuFailed : Page::error;
     case Look::none:
         break;
     }

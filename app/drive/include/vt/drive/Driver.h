@@ -23,8 +23,10 @@ inline constexpr int height = 335;
 struct Point {
     int x, y;
 };
-inline constexpr Point actionButton{546, 296};
-inline constexpr Point quitButton{434, 296};
+// The button panel fills from the right: the action button, then the quit button to its left; a page
+// without the action button has the quit button at the right.
+inline constexpr Point rightButton{546, 296};
+inline constexpr Point leftButton{434, 296};
 inline constexpr Point aboutButton{593, 28};
 inline constexpr Point overlay{313, 167};
 }  // namespace geometry
