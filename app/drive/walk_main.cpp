@@ -14,7 +14,8 @@ using namespace vtdrive;
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <program> <screenshot folder> [scenario] [program arguments...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <program> <screenshot folder> [scenario] [program arguments...]\n",
+                     argv[0]);
         return 2;
     }
     const std::string program = argv[1];
@@ -27,7 +28,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "The X server (Xvfb) did not start: install it with scripts/setup.\n");
         return 1;
     }
-    std::printf("A private X server (Xvfb %s) shows the window; the walk clicks through it.\n", server.name().c_str());
+    std::printf("A private X server (Xvfb %s) shows the window; the walk clicks through it.\n",
+                server.name().c_str());
     Program updater(program, server.name(), scenario, args);
     Session session(server.name());
     if (!updater.started() || !session.connected() || !session.awaitWindow()) {
@@ -45,7 +47,8 @@ int main(int argc, char** argv)
         Shot shot = session.shoot();
         const Page page = recognise(shot);
         // A window that shows no page it knows for long is kept for whoever looks into why.
-        if (page == Page::unknown && !keptUnknown && std::chrono::steady_clock::now() - changed > std::chrono::seconds(20)) {
+        if (page == Page::unknown && !keptUnknown &&
+            std::chrono::steady_clock::now() - changed > std::chrono::seconds(20)) {
             keptUnknown = true;
             const std::string path = folder + "/unrecognised.png";
             if (savePng(shot, path)) {

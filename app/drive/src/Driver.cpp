@@ -212,8 +212,9 @@ Page recognise(const Shot& s)
             return Page::unknown;
         }
         // FINISH is wider than QUIT: its first letters reach further left.
-        return anyDark(s, geometry::rightButton.x - 26, 289, geometry::rightButton.x - 17, 304) ? Page::success
-                                                                                                : Page::upToDate;
+        return anyDark(s, geometry::rightButton.x - 26, 289, geometry::rightButton.x - 17, 304)
+                   ? Page::success
+                   : Page::upToDate;
     case Look::error:
         if (!right) {
             return Page::unknown;

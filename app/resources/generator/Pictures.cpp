@@ -166,10 +166,10 @@ std::vector<Picture> drawPictures()
     std::vector<Picture> out;
     out.push_back({"Bg_Header_FU.png", 1, header()});
     out.push_back({"Logo_VT.png", 1, logo()});
-    out.push_back({"Bg_Inner_FU.png", 1, panel(100, 100, 4, rgba(250, 251, 252), rgba(244, 246, 248),
-                                                 rgba(206, 212, 218))});
-    out.push_back({"Bg_Content.png", 1, panel(100, 100, 5, rgba(255, 255, 255), rgba(249, 250, 251),
-                                                rgba(196, 203, 210))});
+    out.push_back({"Bg_Inner_FU.png", 1,
+                   panel(100, 100, 4, rgba(250, 251, 252), rgba(244, 246, 248), rgba(206, 212, 218))});
+    out.push_back({"Bg_Content.png", 1,
+                   panel(100, 100, 5, rgba(255, 255, 255), rgba(249, 250, 251), rgba(196, 203, 210))});
     out.push_back({"Text_Display.png", 4, strip(100, 18, 4, [](Raster& f, int i) {
                        const Rgba fills[4] = {rgba(255, 255, 255), rgba(226, 244, 228), rgba(252, 230, 225),
                                               rgba(241, 242, 243)};
@@ -179,14 +179,15 @@ std::vector<Picture> drawPictures()
                        f.roundRectOutline(0, 0, 100, 18, 3, 1, rims[i]);
                    })});
     out.push_back({"device.png", 1, device()});
-    out.push_back({"Bg_Status.png", 3, strip(100, 51, 3, [](Raster& f, int i) {
-                       // error, success, notice
-                       const Rgba tops[3] = {rgba(254, 240, 236), rgba(236, 248, 237), rgba(238, 244, 251)};
-                       const Rgba bottoms[3] = {rgba(250, 226, 220), rgba(222, 241, 224), rgba(222, 233, 246)};
-                       const Rgba rims[3] = {rgba(224, 126, 106), rgba(110, 180, 116), rgba(126, 162, 204)};
-                       f.roundRectGradient(0, 0, 100, 51, 5, tops[i], bottoms[i]);
-                       f.roundRectOutline(0, 0, 100, 51, 5, 1, rims[i]);
-                   })});
+    out.push_back(
+        {"Bg_Status.png", 3, strip(100, 51, 3, [](Raster& f, int i) {
+             // error, success, notice
+             const Rgba tops[3] = {rgba(254, 240, 236), rgba(236, 248, 237), rgba(238, 244, 251)};
+             const Rgba bottoms[3] = {rgba(250, 226, 220), rgba(222, 241, 224), rgba(222, 233, 246)};
+             const Rgba rims[3] = {rgba(224, 126, 106), rgba(110, 180, 116), rgba(126, 162, 204)};
+             f.roundRectGradient(0, 0, 100, 51, 5, tops[i], bottoms[i]);
+             f.roundRectOutline(0, 0, 100, 51, 5, 1, rims[i]);
+         })});
     out.push_back({"Icon_Big_Status.png", 2, statusIcon()});
     out.push_back({"Busywheel.png", 12, busyWheel()});
     out.push_back({"button_forward_FU.png", 7, button(false)});
@@ -205,8 +206,13 @@ Raster drawIcon(int size)
     for (int i = 0; i < 4; ++i) {
         r.roundRect((14.5 + i * 5.5) * k, 40 * k, 2.4 * k, 3.5 * k, 0.6 * k, rgba(230, 236, 242));
     }
-    r.polygon({{24 * k, 6 * k}, {35 * k, 17 * k}, {28 * k, 17 * k}, {28 * k, 23 * k}, {20 * k, 23 * k},
-               {20 * k, 17 * k}, {13 * k, 17 * k}},
+    r.polygon({{24 * k, 6 * k},
+               {35 * k, 17 * k},
+               {28 * k, 17 * k},
+               {28 * k, 23 * k},
+               {20 * k, 23 * k},
+               {20 * k, 17 * k},
+               {13 * k, 17 * k}},
               white);
     return r;
 }

@@ -64,7 +64,8 @@ std::vector<std::uint8_t> encodePng(int width, int height, int channels, std::sp
     }
     uLongf packedSize = compressBound(static_cast<uLong>(filtered.size()));
     std::vector<std::uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, filtered.data(), static_cast<uLong>(filtered.size()), 9) != Z_OK) {
+    if (compress2(packed.data(), &packedSize, filtered.data(), static_cast<uLong>(filtered.size()), 9) !=
+        Z_OK) {
         throw std::runtime_error("encodePng: compression failed");
     }
     packed.resize(packedSize);
@@ -73,9 +74,9 @@ std::vector<std::uint8_t> encodePng(int width, int height, int channels, std::sp
     std::vector<std::uint8_t> header;
     put32(header, static_cast<std::uint32_t>(width));
     put32(header, static_cast<std::uint32_t>(height));
-    header.push_back(8);                              // bits per channel
-    header.push_back(channels == 4 ? 6 : 2);          // RGBA or RGB
-    header.insert(header.end(), {0, 0, 0});           // deflate, adaptive filters, no interlace
+    header.push_back(8);                      // bits per channel
+    header.push_back(channels == 4 ? 6 : 2);  // RGBA or RGB
+    header.insert(header.end(), {0, 0, 0});   // deflate, adaptive filters, no interlace
     chunk(out, "IHDR", header);
     chunk(out, "IDAT", packed);
     chunk(out, "IEND", {});

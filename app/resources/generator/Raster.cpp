@@ -14,7 +14,9 @@ Rgba mix(Rgba a, Rgba b, double t)
 }
 
 Raster::Raster(int width, int height)
-    : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height)
+    : width_(width),
+      height_(height),
+      pixels_(static_cast<std::size_t>(width) * height)
 {
 }
 
@@ -128,8 +130,9 @@ void Raster::roundRectOutline(double x, double y, double w, double h, double r, 
 
 void Raster::disc(double cx, double cy, double radius, Rgba c)
 {
-    fill([=](double px, double py) { return (px - cx) * (px - cx) + (py - cy) * (py - cy) <= radius * radius; }, c,
-         lo(cx - radius), lo(cy - radius), hi(cx + radius), hi(cy + radius));
+    fill([=](double px,
+             double py) { return (px - cx) * (px - cx) + (py - cy) * (py - cy) <= radius * radius; },
+         c, lo(cx - radius), lo(cy - radius), hi(cx + radius), hi(cy + radius));
 }
 
 void Raster::ring(double cx, double cy, double radius, double t, Rgba c)

@@ -35,8 +35,8 @@ public:
     // Fills where `inside(x, y)` holds (pixel centres at .5), sampled 4 x 4, within the box.
     void fill(const std::function<bool(double, double)>& inside, Rgba c, int x0, int y0, int x1, int y1);
     // Fills with a colour per pixel row (top-down gradient from `top` to `bottom`) where inside holds.
-    void fillVertical(const std::function<bool(double, double)>& inside, Rgba top, Rgba bottom, int x0, int y0,
-                      int x1, int y1);
+    void fillVertical(const std::function<bool(double, double)>& inside, Rgba top, Rgba bottom, int x0,
+                      int y0, int x1, int y1);
 
     void roundRect(double x, double y, double w, double h, double r, Rgba c);
     void roundRectGradient(double x, double y, double w, double h, double r, Rgba top, Rgba bottom);

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "Pictures.h"
-#include "vt/assets/Png.h"
 #include "VersionBlock.h"
+#include "vt/assets/Png.h"
 
 namespace {
 

@@ -12,8 +12,9 @@
 
 namespace VT {
 namespace {
-const char* const quitQuestion = "An update is currently in progress. Interrupting the update process may damage "
-                                 "the device.\nDo you really want to quit ?";
+const char* const quitQuestion =
+    "An update is currently in progress. Interrupting the update process may damage "
+    "the device.\nDo you really want to quit ?";
 }  // namespace
 
 FirmwareUpdaterApp::FirmwareUpdaterApp(FirmwareUpdaterConfig* config_) : config(config_) {}

@@ -9,7 +9,8 @@ namespace {
 constexpr std::size_t longTitleBytes = 36;
 }  // namespace
 
-void UpdateWizardMainWidget::addContributorLine(const std::shared_ptr<VWL::Bar>& lines, const std::string& text)
+void UpdateWizardMainWidget::addContributorLine(const std::shared_ptr<VWL::Bar>& lines,
+                                                const std::string& text)
 {
     auto line = std::make_shared<VWL::Label>();
     lines->addChild(line, vt::symbol("FirmwareUpdaterAboutContributorsLine"));

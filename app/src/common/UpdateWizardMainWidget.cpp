@@ -47,9 +47,12 @@ UpdateWizardMainWidget::UpdateWizardMainWidget(std::string deviceName_, std::str
                                                std::string updaterVersion_, std::string contributor1,
                                                std::string contributor2, std::string contributor3,
                                                std::string contributor4, std::string contributor5)
-    : deviceName(std::move(deviceName_)), productPicture(std::move(productPicture_)),
-      productCode(std::move(productCode_)), updaterName(std::move(updaterName_)),
-      applicationTitle(std::move(applicationTitle_)), legalNotice(std::move(legalNotice_)),
+    : deviceName(std::move(deviceName_)),
+      productPicture(std::move(productPicture_)),
+      productCode(std::move(productCode_)),
+      updaterName(std::move(updaterName_)),
+      applicationTitle(std::move(applicationTitle_)),
+      legalNotice(std::move(legalNotice_)),
       updaterVersion(std::move(updaterVersion_)),
       contributors{std::move(contributor1), std::move(contributor2), std::move(contributor3),
                    std::move(contributor4), std::move(contributor5)}
@@ -64,9 +67,11 @@ UpdateWizardMainWidget::~UpdateWizardMainWidget() = default;
 
 void UpdateWizardMainWidget::buildTitleBar()
 {
-    titleBar = addBar(*this, "FirmwareUpdaterTitlePanel", VWL::Direction::rightToLeft, "FirmwareUpdaterTitlePanel");
+    titleBar =
+        addBar(*this, "FirmwareUpdaterTitlePanel", VWL::Direction::rightToLeft, "FirmwareUpdaterTitlePanel");
     addLabel(*titleBar, "FirmwareUpdaterTitlePanelHeadline", applicationTitle);
-    aboutButton = addButton(*titleBar, "FirmwareUpdaterTitlePanelAbout", "About", "FirmwareUpdaterTitlePanelAbout");
+    aboutButton =
+        addButton(*titleBar, "FirmwareUpdaterTitlePanelAbout", "About", "FirmwareUpdaterTitlePanelAbout");
     aboutButton->click.connect([this](const VWL::ButtonImpl::tSignalData*) { showAbout(); });
 }
 
@@ -83,22 +88,23 @@ void UpdateWizardMainWidget::addRevisionRow(const std::shared_ptr<VWL::Bar>& rev
 
 void UpdateWizardMainWidget::buildBody()
 {
-    bodyBar = addBar(*this, "FirmwareUpdaterBodyPanel", VWL::Direction::topToBottom, "FirmwareUpdaterBodyPanel");
+    bodyBar =
+        addBar(*this, "FirmwareUpdaterBodyPanel", VWL::Direction::topToBottom, "FirmwareUpdaterBodyPanel");
 
     firmwarePanel = addBar(*bodyBar, "FirmwareUpdaterFirmwarePanel", VWL::Direction::topToBottom,
                            "FirmwareUpdaterFirmwarePanel");
-    auto firmwareBody = addBar(*firmwarePanel, "FirmwareUpdaterFirmwarePanelBody", VWL::Direction::leftToRight,
-                               "FirmwareUpdaterFirmwarePanelBody");
-    auto revisions = addBar(*firmwareBody, "FirmwareUpdaterFirmwarePanelRevisions", VWL::Direction::topToBottom,
-                            "FirmwareUpdaterFirmwarePanelRevisions");
+    auto firmwareBody = addBar(*firmwarePanel, "FirmwareUpdaterFirmwarePanelBody",
+                               VWL::Direction::leftToRight, "FirmwareUpdaterFirmwarePanelBody");
+    auto revisions = addBar(*firmwareBody, "FirmwareUpdaterFirmwarePanelRevisions",
+                            VWL::Direction::topToBottom, "FirmwareUpdaterFirmwarePanelRevisions");
     addRevisionRow(revisions, updaterVersionValue, "FirmwareUpdaterNewestFirmwareRevisionValue",
                    "FirmwareUpdaterNewestFirmwareRevisionLabel", "Updater Firmware");
     addRevisionRow(revisions, installedVersionValue, "FirmwareUpdaterInstalledFirmwareRevisionValue",
                    "FirmwareUpdaterInstalledFirmwareRevisionLabel", "Installed Firmware");
     addRevisionRow(revisions, serialNumberValue, "FirmwareUpdaterSerialNumberValue",
                    "FirmwareUpdaterSerialNumberLabel", "Serial Number");
-    deviceImage = addBar(*firmwareBody, "FirmwareUpdaterFirmwarePanelDeviceImage", VWL::Direction::topToBottom,
-                         "FirmwareUpdaterFirmwarePanelDeviceImage");
+    deviceImage = addBar(*firmwareBody, "FirmwareUpdaterFirmwarePanelDeviceImage",
+                         VWL::Direction::topToBottom, "FirmwareUpdaterFirmwarePanelDeviceImage");
     deviceImage->setAttribute("product", productPicture);
     deviceImageOverlay = addLabel(*deviceImage, "FirmwareUpdaterFirmwarePanelDeviceImageOverlay", "");
 
@@ -237,8 +243,9 @@ void UpdateWizardMainWidget::showUpToDatePage()
 
 void UpdateWizardMainWidget::showUpdateAvailablePage()
 {
-    setInfoNotice(format("A firmware update is available for your %1%. To update the firmware now, click UPDATE. "
-                         "To update the firmware later, click QUIT."));
+    setInfoNotice(
+        format("A firmware update is available for your %1%. To update the firmware now, click UPDATE. "
+               "To update the firmware later, click QUIT."));
     actionButton->setText("UPDATE");
     actionButton->setVisible(true);
     quitButton->setVisible(true);
@@ -253,7 +260,8 @@ void UpdateWizardMainWidget::showUpdateAvailablePage()
 
 void UpdateWizardMainWidget::showUpdatingPage()
 {
-    setInfoNotice(format("Please stand by while your %1% is being updated and do not disconnect it from USB."));
+    setInfoNotice(
+        format("Please stand by while your %1% is being updated and do not disconnect it from USB."));
     hideActionButton();
     quitButton->setVisible(false);
     installedVersionValue->setAttribute("state", "neutral");
@@ -267,8 +275,9 @@ void UpdateWizardMainWidget::showUpdatingPage()
 
 void UpdateWizardMainWidget::showDfuFailedPage()
 {
-    setInfoError(format("Your %1% failed to boot into firmware update mode and could not be properly updated. "
-                        "To boot your %1% into firmware update mode, please power-cycle it and click RETRY."));
+    setInfoError(
+        format("Your %1% failed to boot into firmware update mode and could not be properly updated. "
+               "To boot your %1% into firmware update mode, please power-cycle it and click RETRY."));
     actionButton->setText("RETRY");
     actionButton->setVisible(true);
     quitButton->setVisible(true);
@@ -296,11 +305,12 @@ void UpdateWizardMainWidget::showSuccessPage()
 
 void UpdateWizardMainWidget::showErrorPage()
 {
-    setInfoError((boost::format("An error occurred while updating your %1% (error %2%). Please disconnect the %1%, "
-                                "unpower it and quit the %3%. Then reconnect the %1%, restart %3% and try "
-                                "performing the update again. Alternatively contact the VT Technical Support.") %
-                  deviceName % result.load() % updaterName)
-                     .str());
+    setInfoError(
+        (boost::format("An error occurred while updating your %1% (error %2%). Please disconnect the %1%, "
+                       "unpower it and quit the %3%. Then reconnect the %1%, restart %3% and try "
+                       "performing the update again. Alternatively contact the VT Technical Support.") %
+         deviceName % result.load() % updaterName)
+            .str());
     hideActionButton();
     quitButton->setVisible(true);
     infoIcon->setVisible(true);

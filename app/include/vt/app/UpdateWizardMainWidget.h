@@ -40,7 +40,8 @@ public:
 
     // Stores the callbacks, shows the connect page and runs the first step at once.
     void connectCallbacks(FirmwareUpdaterConfig::Check rescan, FirmwareUpdaterConfig::Check enterDfuMode,
-                          FirmwareUpdaterConfig::Check isInDfuMode, FirmwareUpdaterConfig::StartUpgrade startUpgrade,
+                          FirmwareUpdaterConfig::Check isInDfuMode,
+                          FirmwareUpdaterConfig::StartUpgrade startUpgrade,
                           FirmwareUpdaterConfig::GetVersions getVersions);
     // The action button's step: RESCAN, UPDATE, RETRY (and the first step at start-up).
     void advance();
@@ -69,7 +70,8 @@ public:
     void setInfoError(const std::string& text);
     void hideActionButton();
     void setFocusButton(const VWL::Button* button);
-    void setRevisionLabels(const std::string& installed, const std::string& available, const std::string& serial);
+    void setRevisionLabels(const std::string& installed, const std::string& available,
+                           const std::string& serial);
     void resetRevisionLabels();
 
     int getState() const { return state; }

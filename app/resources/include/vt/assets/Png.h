@@ -9,7 +9,8 @@
 namespace assets {
 
 // `pixels` holds rows top-down, `channels` (3 or 4) bytes a pixel.
-std::vector<std::uint8_t> encodePng(int width, int height, int channels, std::span<const std::uint8_t> pixels);
+std::vector<std::uint8_t> encodePng(int width, int height, int channels,
+                                    std::span<const std::uint8_t> pixels);
 // False with a message on standard error when the file cannot be written.
 bool writeFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
