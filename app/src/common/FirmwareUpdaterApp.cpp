@@ -64,6 +64,14 @@ bool FirmwareUpdaterApp::initialize()
     return true;
 }
 
+void FirmwareUpdaterApp::shutdown(bool startResult)
+{
+    if (UIA::StandaloneWindow* window = getMainWindow()) {
+        window->destroy();
+    }
+    UIA::Application::shutdown(startResult);
+}
+
 bool FirmwareUpdaterApp::handleEvent(std::int32_t code, void* data)
 {
     if (code == UIA::EventCode::Command && data) {
