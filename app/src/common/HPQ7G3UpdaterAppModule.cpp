@@ -5,6 +5,7 @@
 #include "os/usb/PlaceholderFirmware.h"
 #include "vt/app/FirmwareUpdaterApp.h"
 #include "vt/app/FirmwareUpdaterConfig.h"
+#include "vt/app/UpdaterTexts.h"
 #include "vt/engine/HPQ7G3UpdaterUpgradeLogic.h"
 #include "vt/firmware/Images.h"
 #include "vt/gp/DeviceChangeSource.h"
@@ -14,11 +15,6 @@
 #include "vt/vwl/Init.h"
 
 namespace VT {
-namespace {
-
-const char* const applicationTitle = "HALDEN PIVRA Q7 G3 UPDATER";
-
-}  // namespace
 
 HPQ7G3UpdaterAppModule::HPQ7G3UpdaterAppModule() = default;
 
@@ -38,7 +34,7 @@ bool HPQ7G3UpdaterAppModule::initialize()
     os::usb::declarePlaceholderFirmware(Firmware::isPlaceholder());
 
     // A library that did not start has released what it had: running on would use it all the same.
-    if (!GP::init(GP::makeApplicationCode("PQ73"), applicationTitle, 0x2030000, 0xF0001)) {
+    if (!GP::init(GP::makeApplicationCode("PQ73"), UpdaterTexts::applicationTitle, 0x2030000, 0xF0001)) {
         return false;
     }
     if (!UIA::initUIA(0x4010000, 0xF0001)) {
@@ -56,11 +52,11 @@ bool HPQ7G3UpdaterAppModule::initialize()
     using boost::placeholders::_3;
     using boost::placeholders::_4;
     config = std::make_unique<FirmwareUpdaterConfig>(
-        "Halden Pivra Q7 G3", "HPQ7G3", "HPQ7G3", "HPQ7G3 Updater", applicationTitle, "\xC2\xA9 2025",
-        "1.3.0 (R202)", "Mira Castell, Jonas Brekke, Ada Lindqvist", "Tomas Varga, Ilse Marten, Ruben Ocampo",
-        "Noor Haddad, Pieter Vos, Lena Sorensen", "Kai Nakamura, Elif Demir, Sam O'Rourke", "",
-        "HPQ7G3Updater-3F0A61C2-8D14-4E7B-9C55-2B7E04D9A1F6",
-        boost::bind(&HPQ7G3UpdaterUpgradeLogic::rescan, e),
+        UpdaterTexts::deviceName, UpdaterTexts::productPicture, UpdaterTexts::productCode,
+        UpdaterTexts::updaterName, UpdaterTexts::applicationTitle, UpdaterTexts::legalNotice,
+        UpdaterTexts::updaterVersion, UpdaterTexts::contributors[0], UpdaterTexts::contributors[1],
+        UpdaterTexts::contributors[2], UpdaterTexts::contributors[3], UpdaterTexts::contributors[4],
+        UpdaterTexts::instanceId, boost::bind(&HPQ7G3UpdaterUpgradeLogic::rescan, e),
         boost::bind(&HPQ7G3UpdaterUpgradeLogic::enterDfuMode, e),
         boost::bind(&HPQ7G3UpdaterUpgradeLogic::isInDfuMode, e),
         boost::bind(&HPQ7G3UpdaterUpgradeLogic::startUpgrade, e, _1),

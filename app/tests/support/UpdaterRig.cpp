@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "vt/app/UpdaterTexts.h"
 #include "vt/gp/Init.h"
 #include "vt/uia/EventCode.h"
 #include "vt/uia/Init.h"
@@ -86,10 +87,11 @@ WizardRig::WizardRig(ScriptedEngine& engine, std::string applicationTitle, std::
     : engine_(engine)
 {
     startLibraries();
+    namespace T = VT::UpdaterTexts;
     wizard_ = std::make_shared<VT::UpdateWizardMainWidget>(
-        "Halden Pivra Q7 G3", "HPQ7G3", "HPQ7G3", "HPQ7G3 Updater", std::move(applicationTitle),
-        "\xC2\xA9 2025", std::move(updaterVersion), "Mira Castell, Jonas Brekke", "Tomas Varga",
-        "Noor Haddad", "Kai Nakamura", "");
+        T::deviceName, T::productPicture, T::productCode, T::updaterName, std::move(applicationTitle),
+        T::legalNotice, std::move(updaterVersion), T::contributors[0], T::contributors[1], T::contributors[2],
+        T::contributors[3], T::contributors[4]);
     pane_ = std::make_unique<VT::VWL::Pane>();
     canvas_ = std::make_unique<VT::VWL::BackgroundDrawingCanvas>();
     pane_->setSize(627, 335);
@@ -136,6 +138,13 @@ void WizardRig::click(int x, int y)
     pane_->handleEvent(VT::UIA::EventCode::MouseButton, &press);
     VT::UIA::MouseEventData release{x, y, 0, VT::UIA::MouseButton::Left, VT::UIA::MouseAction::Release};
     pane_->handleEvent(VT::UIA::EventCode::MouseButton, &release);
+    paint();
+}
+
+void WizardRig::move(int x, int y)
+{
+    VT::UIA::MouseEventData move{x, y, 0, 0, 0};
+    pane_->handleEvent(VT::UIA::EventCode::MouseMove, &move);
     paint();
 }
 

@@ -65,6 +65,8 @@ public:
     // A left click at a point of the window, as the window hands it to the pane.
     void click(int x, int y);
     void doubleClick(int x, int y);
+    // The pointer moved to a point of the window without a button.
+    void move(int x, int y);
     // Paints everything again and answers the canvas as 0x00RRGGBB rows.
     std::vector<std::uint32_t> render();
 
