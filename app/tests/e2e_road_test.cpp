@@ -14,53 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The probes every page passes: the window's size, the title panel's band, and the button panel's
-// rows 280 to 313 (a button's rim at its top and bottom rows, the body panel just outside).
-void expectGeometry(Session& s, const Shot& shot, bool buttonShown)
-{
-    EXPECT_TRUE(s.client().fixedAt(s.window(), 627, 335));
-    const std::uint32_t background = shot.at(3, 150);
-    EXPECT_EQ(background, 0xF2F2F2u) << "the main widget's background";
-    EXPECT_NE(shot.at(300, 10), background) << "the title panel from row 9";
-    EXPECT_EQ(shot.at(300, 8), background);
-    if (buttonShown) {
-        auto dark = [](std::uint32_t p) { return red(p) < 215; };
-        EXPECT_FALSE(dark(shot.at(520, 278)));
-        EXPECT_TRUE(dark(shot.at(520, 280)) || dark(shot.at(520, 281)));
-        EXPECT_TRUE(dark(shot.at(520, 312)) || dark(shot.at(520, 313)));
-        EXPECT_FALSE(dark(shot.at(520, 315)));
-    }
-}
-
-// The window settles into the drawn page within a second; the last shot is the verdict.
-void expectLooksLike(Session& s, const std::vector<std::uint32_t>& rendered, const char* page,
-                     std::initializer_list<e2e::Region> regions)
-{
-    Shot shot;
-    const auto deadline = std::chrono::steady_clock::now() + 1s;
-    for (;;) {
-        shot = s.shoot();
-        int total = 0;
-        for (const e2e::Region& r : regions) {
-            total += e2e::differing(shot, rendered, r);
-        }
-        if (total == 0 || std::chrono::steady_clock::now() > deadline) {
-            break;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    int total = 0;
-    for (const e2e::Region& r : regions) {
-        const int n = e2e::differing(shot, rendered, r);
-        EXPECT_EQ(n, 0) << page << ": pixels that differ in (" << r.left << "," << r.top << ")-(" << r.right
-                        << "," << r.bottom << "): " << e2e::differingBox(shot, rendered, r);
-        total += n;
-    }
-    if (total != 0) {
-        e2e::keep(shot, page);
-    }
-}
-
 TEST(EndToEnd, AWholeUpdateFromTheOfferToFinish)
 {
     e2e::Run run = e2e::start("normal");
@@ -69,8 +22,8 @@ TEST(EndToEnd, AWholeUpdateFromTheOfferToFinish)
     s.movePointer(e2e::rest);
     Shot shot;
     ASSERT_TRUE(s.awaitPage(Page::updateAvailable, 10s, &shot)) << toString(recognise(shot));
-    expectGeometry(s, shot, true);
-    expectLooksLike(s, e2e::renderUpdateAvailable(), "update-available", {e2e::wholeWindow});
+    e2e::expectGeometry(s, shot, true);
+    e2e::expectLooksLike(s, e2e::renderUpdateAvailable(), "update-available", {e2e::wholeWindow});
 
     s.click(geometry::rightButton);
     ASSERT_TRUE(s.awaitPage(Page::updating, 20s, &shot));
@@ -84,10 +37,10 @@ TEST(EndToEnd, AWholeUpdateFromTheOfferToFinish)
     ASSERT_TRUE(s.awaitPage(Page::success, 60s, &shot)) << run.program->output();
     s.movePointer(e2e::rest);
     ASSERT_TRUE(s.awaitPage(Page::success, 2s, &shot));
-    expectGeometry(s, shot, true);
+    e2e::expectGeometry(s, shot, true);
     // The versions in the firmware panel are those the updated device reports: 0x0060 with 6/6.
-    expectLooksLike(s, e2e::renderSuccess(), "success",
-                    {e2e::firmwarePanel, e2e::infoPanel, e2e::buttonPanel});
+    e2e::expectLooksLike(s, e2e::renderSuccess(), "success",
+                         {e2e::firmwarePanel, e2e::infoPanel, e2e::buttonPanel});
 
     s.click(geometry::rightButton);
     EXPECT_EQ(run.program->waitExit(10s), 0);
@@ -101,7 +54,7 @@ TEST(EndToEnd, NoDeviceThenTheDevicePluggedIn)
     s.movePointer(e2e::rest);
     Shot shot;
     ASSERT_TRUE(s.awaitPage(Page::connect, 10s, &shot));
-    expectLooksLike(s, e2e::renderConnect(), "connect", {e2e::wholeWindow});
+    e2e::expectLooksLike(s, e2e::renderConnect(), "connect", {e2e::wholeWindow});
     // Plugging in changes nothing by itself; RESCAN before it finds nothing.
     s.click(geometry::rightButton);
     std::this_thread::sleep_for(2500ms);
@@ -121,7 +74,7 @@ TEST(EndToEnd, ADeviceAlreadyUpToDate)
     s.movePointer(e2e::rest);
     Shot shot;
     ASSERT_TRUE(s.awaitPage(Page::upToDate, 10s, &shot));
-    expectLooksLike(s, e2e::renderUpToDate(), "up-to-date", {e2e::wholeWindow});
+    e2e::expectLooksLike(s, e2e::renderUpToDate(), "up-to-date", {e2e::wholeWindow});
     s.click(geometry::rightButton);
     EXPECT_EQ(run.program->waitExit(10s), 0);
 }
@@ -137,7 +90,7 @@ TEST(EndToEnd, TheAboutOverlayShowsTheVersionAndCloses)
     s.movePointer(e2e::rest);
     ASSERT_TRUE(s.awaitPage(Page::about, 5s, &shot));
     // The panel with the title, the version from the program's version block and the credits.
-    expectLooksLike(s, e2e::renderAbout(), "about", {e2e::wholeWindow});
+    e2e::expectLooksLike(s, e2e::renderAbout(), "about", {e2e::wholeWindow});
     s.click(geometry::overlay);
     EXPECT_TRUE(s.awaitPage(Page::updateAvailable, 5s, &shot));
     s.requestClose();

@@ -15,6 +15,27 @@ namespace {
 const char* const quitQuestion =
     "An update is currently in progress. Interrupting the update process may damage "
     "the device.\nDo you really want to quit ?";
+// The main window tells the wizard when its picture reached the screen. Paint comes after every
+// input that is waiting, so a click queued while the UI thread was busy is handled first.
+class MainWindow : public VWL::Window<UIA::StandaloneWindow> {
+public:
+    explicit MainWindow(std::weak_ptr<UpdateWizardMainWidget> wizard) : wizard_(std::move(wizard)) {}
+
+    bool handleEvent(std::int32_t code, void* data) override
+    {
+        const bool answer = VWL::Window<UIA::StandaloneWindow>::handleEvent(code, data);
+        if (code == UIA::EventCode::Paint) {
+            if (const auto wizard = wizard_.lock()) {
+                wizard->pageShown();
+            }
+        }
+        return answer;
+    }
+
+private:
+    std::weak_ptr<UpdateWizardMainWidget> wizard_;
+};
+
 }  // namespace
 
 FirmwareUpdaterApp::FirmwareUpdaterApp(FirmwareUpdaterConfig* config_) : config(config_) {}
@@ -45,7 +66,7 @@ bool FirmwareUpdaterApp::initialize()
     wizard_->connectCallbacks(config->rescan, config->enterDfuMode, config->isInDfuMode, config->startUpgrade,
                               config->getVersions);
 
-    auto* window = new VWL::Window<UIA::StandaloneWindow>();
+    auto* window = new MainWindow(wizard_);
     window->setAutoDelete(true);
     window->setRootWidget(wizard_, vt::symbol("FirmwareUpdaterMainWidget"));
 

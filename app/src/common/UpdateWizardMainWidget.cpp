@@ -206,12 +206,7 @@ void UpdateWizardMainWidget::resetRevisionLabels()
     serialNumberValue->setText("-");
 }
 
-void UpdateWizardMainWidget::pageChanged()
-{
-    ++page;
-    // The next pane tick paints the page; from then on a press is on this page.
-    scheduleTick(1);
-}
+void UpdateWizardMainWidget::pageChanged() { ++page; }
 
 void UpdateWizardMainWidget::showConnectPage()
 {

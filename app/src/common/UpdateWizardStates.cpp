@@ -30,7 +30,7 @@ void UpdateWizardMainWidget::connectCallbacks(FirmwareUpdaterConfig::Check resca
 bool UpdateWizardMainWidget::clickCounts(const VWL::ButtonImpl::tSignalData* signal) const
 {
     // A press queued while the UI thread was busy (in a scan or the switch into update mode) is
-    // handled before the new page is painted: it was aimed at the page before.
+    // handled before the new page reaches the screen: it was aimed at the page before.
     if (pressedOnPage == 0 || pressedOnPage != page || pageOnScreen != page) {
         return false;
     }
@@ -114,9 +114,10 @@ void UpdateWizardMainWidget::onQuitClicked()
     }
 }
 
+void UpdateWizardMainWidget::pageShown() { pageOnScreen = page; }
+
 void UpdateWizardMainWidget::onTick()
 {
-    pageOnScreen = page;
     if (state != Updating) {
         return;
     }

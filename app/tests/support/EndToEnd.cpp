@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace e2e {
 
 const std::string& display()
@@ -74,6 +76,53 @@ void keep(const vtdrive::Shot& shot, const std::string& what)
     }
     if (vtdrive::savePng(shot, name)) {
         std::fprintf(stderr, "kept %s\n", name.c_str());
+    }
+}
+
+// The probes every page passes: the window's size, the title panel's band, and the button panel's
+// rows 280 to 313 (a button's rim at its top and bottom rows, the body panel just outside).
+void expectGeometry(vtdrive::Session& s, const vtdrive::Shot& shot, bool buttonShown)
+{
+    EXPECT_TRUE(s.client().fixedAt(s.window(), 627, 335));
+    const std::uint32_t background = shot.at(3, 150);
+    EXPECT_EQ(background, 0xF2F2F2u) << "the main widget's background";
+    EXPECT_NE(shot.at(300, 10), background) << "the title panel from row 9";
+    EXPECT_EQ(shot.at(300, 8), background);
+    if (buttonShown) {
+        auto dark = [](std::uint32_t p) { return vtdrive::red(p) < 215; };
+        EXPECT_FALSE(dark(shot.at(520, 278)));
+        EXPECT_TRUE(dark(shot.at(520, 280)) || dark(shot.at(520, 281)));
+        EXPECT_TRUE(dark(shot.at(520, 312)) || dark(shot.at(520, 313)));
+        EXPECT_FALSE(dark(shot.at(520, 315)));
+    }
+}
+
+// The window settles into the drawn page within a second; the last shot is the verdict.
+void expectLooksLike(vtdrive::Session& s, const std::vector<std::uint32_t>& rendered, const char* page,
+                     std::initializer_list<Region> regions)
+{
+    vtdrive::Shot shot;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (;;) {
+        shot = s.shoot();
+        int total = 0;
+        for (const Region& r : regions) {
+            total += differing(shot, rendered, r);
+        }
+        if (total == 0 || std::chrono::steady_clock::now() > deadline) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    int total = 0;
+    for (const Region& r : regions) {
+        const int n = differing(shot, rendered, r);
+        EXPECT_EQ(n, 0) << page << ": pixels that differ in (" << r.left << "," << r.top << ")-(" << r.right
+                        << "," << r.bottom << "): " << differingBox(shot, rendered, r);
+        total += n;
+    }
+    if (total != 0) {
+        keep(shot, page);
     }
 }
 

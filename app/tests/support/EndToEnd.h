@@ -43,6 +43,15 @@ std::string differingBox(const vtdrive::Shot& shot, const std::vector<std::uint3
 // Keeps a screenshot that did not match, for whoever looks into why (named after the test).
 void keep(const vtdrive::Shot& shot, const std::string& what);
 
+// The probes every page passes: the window's size, the main widget's background, the title panel
+// from row 9, and, with a button shown, a button's rim on rows 280 and 313 with the body panel just
+// outside.
+void expectGeometry(vtdrive::Session& s, const vtdrive::Shot& shot, bool buttonShown);
+// The window settles into the drawn page within a second; the last shot is the verdict, kept when
+// it differs.
+void expectLooksLike(vtdrive::Session& s, const std::vector<std::uint32_t>& rendered, const char* page,
+                     std::initializer_list<Region> regions);
+
 // Renderings of the pages the program reaches on the simulated device's road, drawn here.
 std::vector<std::uint32_t> renderUpdateAvailable();
 std::vector<std::uint32_t> renderConnect();

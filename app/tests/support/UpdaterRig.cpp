@@ -127,6 +127,8 @@ void WizardRig::tick(int n)
     for (int i = 0; i < n; ++i) {
         pane_->tick();
         paint();
+        // The window's paint that follows puts the picture on screen.
+        wizard_->pageShown();
     }
 }
 

@@ -60,7 +60,8 @@ public:
 
     // connectCallbacks, then one window tick so that the first page is on screen.
     void connect();
-    // One timer event of the window: the pane's tick, then the dirty part painted.
+    // One timer event of the window: the pane's tick, the dirty part painted, and the picture on
+    // screen. Input handled before it was aimed at what the screen showed before.
     void tick(int n = 1);
     // A left click at a point of the window, as the window hands it to the pane.
     void click(int x, int y);

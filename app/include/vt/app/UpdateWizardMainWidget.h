@@ -51,6 +51,9 @@ public:
     void onTick() override;
     // Centres the wrapped information text vertically in its panel.
     void afterLayout() override;
+    // Told by the window each time its picture reached the screen: from then on a press is on the
+    // page that shows.
+    void pageShown();
 
     void showAbout();
     void hideAbout();
@@ -152,7 +155,7 @@ private:
     int state = Connect;
     std::atomic<int> result{0};
 
-    // Pages shown so far, and the last of them that a pane tick has put on screen.
+    // Pages shown so far, and the last of them that reached the screen.
     std::uint64_t page = 0;
     std::uint64_t pageOnScreen = 0;
     // The page the action button was last pressed on; 0: pressed before its page was on screen.
