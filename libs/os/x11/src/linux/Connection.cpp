@@ -5,10 +5,12 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "Errors.h"
+#include "Transfer.h"
 #include "X11Display.h"
 #include "os/core/Error.h"
 #include "os/core/Thread.h"
@@ -97,11 +99,14 @@ X11Display::X11Display(::Display* dpy) : dpy_(dpy)
         }
         pump();
     });
+    transfer_ = DataTransfer::create(*this);
     settle();
 }
 
 X11Display::~X11Display()
 {
+    // The clipboard and drag and drop go first: they refer to the surfaces and the connection.
+    transfer_.reset();
     if (&msg::display() == this) {
         msg::setDisplay(nullptr);
     }
@@ -151,6 +156,26 @@ Surface* X11Display::find(msg::WindowHandle window)
     Surface* s = find(window);
     return s ? s->xid : 0;
 }
+
+msg::WindowHandle X11Display::handleOfX(::Window xid)
+{
+    Surface* s = findX(xid);
+    return s ? s->handle : msg::WindowHandle{};
+}
+
+std::string X11Display::exportedHandle(msg::WindowHandle window)
+{
+    const ::Window xid = xidOf(window);
+    if (!xid)
+        return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "x11:%lx", static_cast<unsigned long>(xid));
+    return text;
+}
+
+void X11Display::addEventFilter(EventFilter* filter) { filters_.push_back(filter); }
+
+void X11Display::removeEventFilter(EventFilter* filter) { std::erase(filters_, filter); }
 
 Surface* X11Display::findX(::Window xid)
 {

@@ -53,6 +53,11 @@ bool focusDetailCounts(int detail)
 
 void X11Display::handle(XEvent& ev)
 {
+    for (EventFilter* f : std::vector<EventFilter*>(filters_)) {
+        if (f->filter(ev)) {
+            return;
+        }
+    }
     if (randr_ && ev.type == randrEvent_ + RRScreenChangeNotify) {
         XRRUpdateConfiguration(&ev);
         const msg::Rect scr = screen();

@@ -5,6 +5,7 @@
 
 #include "AlertBox.h"
 #include "Errors.h"
+#include "Transfer.h"
 #include "X11Display.h"
 
 namespace os::x11 {
@@ -39,6 +40,18 @@ std::unique_ptr<msg::Display> gSystem;
 
 std::unique_ptr<msg::Display> connect(const std::string& name) { return X11Display::open(name); }
 
+msg::Clipboard* clipboardOf(msg::Display& display)
+{
+    auto* x = dynamic_cast<X11Display*>(&display);
+    return x ? &x->transfer().clipboard() : nullptr;
+}
+
+msg::DragDrop* dragDropOf(msg::Display& display)
+{
+    auto* x = dynamic_cast<X11Display*>(&display);
+    return x ? &x->transfer().dragDrop() : nullptr;
+}
+
 bool connectionLost(msg::Display& display)
 {
     auto* x = dynamic_cast<X11Display*>(&display);
@@ -59,6 +72,8 @@ bool openSystemDisplay()
         return false;
     }
     msg::setDisplay(gSystem.get());
+    msg::setClipboard(clipboardOf(*gSystem));
+    msg::setDragDrop(dragDropOf(*gSystem));
     return true;
 }
 
@@ -71,6 +86,12 @@ void closeSystemDisplay()
     }
     if (gone) {
         msg::setDisplay(nullptr);
+        if (&msg::clipboard() == clipboardOf(*gone)) {
+            msg::setClipboard(nullptr);
+        }
+        if (&msg::dragDrop() == dragDropOf(*gone)) {
+            msg::setDragDrop(nullptr);
+        }
     }
     setAlertBackend(nullptr);
 }

@@ -55,6 +55,16 @@ struct Surface {
     std::unique_ptr<ShmBuffer> shm;
 };
 
+class DataTransfer;
+
+// A part of the display kept in files of its own (the selections, drag and drop): it sees every
+// event before the display does, and answers true for the ones it consumed.
+class EventFilter {
+public:
+    virtual ~EventFilter() = default;
+    virtual bool filter(XEvent& ev) = 0;
+};
+
 class X11Display final : public msg::Display, public msg::CursorBackend {
 public:
     static std::unique_ptr<X11Display> open(const std::string& name);
@@ -67,6 +77,17 @@ public:
     ::Display* connection() const { return dpy_; }
     // The X window of a surface, 0 without one.
     ::Window xidOf(msg::WindowHandle window);
+    // The window of the message core whose surface is `xid`, or null.
+    msg::WindowHandle handleOfX(::Window xid);
+    ::Window rootWindow() const { return root_; }
+    int screenNumber() const { return screen_; }
+
+    void addEventFilter(EventFilter* filter);
+    void removeEventFilter(EventFilter* filter);
+    // After events were read outside the display's own pump: lets the pump handle them.
+    void wakeForQueuedEvents() { settle(); }
+    // The clipboard and drag and drop of this connection.
+    DataTransfer& transfer() { return *transfer_; }
 
     bool isReal() const override { return true; }
     bool createSurface(msg::WindowHandle window, const msg::SurfaceSpec& spec) override;
@@ -115,6 +136,7 @@ public:
                               std::span<const std::byte> bytes) override;
     std::vector<msg::DesktopWindow> desktopWindows() override;
     bool bringToFront(const msg::DesktopWindow& window, bool restore) override;
+    std::string exportedHandle(msg::WindowHandle window) override;
 
 private:
     explicit X11Display(::Display* dpy);
@@ -185,6 +207,8 @@ private:
     };
     std::vector<Marker> markers_;
     std::uint32_t copySerial_ = 0;
+    std::vector<EventFilter*> filters_;
+    std::shared_ptr<DataTransfer> transfer_;
 };
 
 }  // namespace os::x11

@@ -40,8 +40,8 @@ const char* const sheetText =
     "Bar.row { background-color: #304050; margin: 2; spacing: 4; height: 26 }\n"
     "Label { background-color: #a0a0a0; foreground-color: #101010; background-border-color: #000000 }\n"
     "Button { background-color: #00a000; foreground-color: #000000; horizontal-alignment: center }\n"
-    "Button:over { background-color: #00f0f0 }\n"
     "Button:down { background-color: #f0f000 }\n"
+    "Button:over { background-color: #00f0f0 }\n"
     "MultilineLabel { foreground-color: #ffffff }\n";
 
 // 40 widgets: a vertical root with eight rows of a label and three buttons, and a multi-line label.
@@ -208,11 +208,11 @@ void BM_ClickToFrame(benchmark::State& state)
             testkit::pumpUntil([&] { return s.pixel(x, y) == 0xF0F000u; }, std::chrono::seconds(2));
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        s.client->button(1, false);
         if (!shown) {
             state.SkipWithError("the pressed look never showed");
             break;
         }
-        s.client->button(1, false);
         testkit::pumpUntil([&] { return s.pixel(x, y) == 0x00F0F0u; });
     }
 }

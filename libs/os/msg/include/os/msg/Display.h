@@ -201,6 +201,14 @@ public:
     // Top-level windows of every process, topmost first.
     virtual std::vector<DesktopWindow> desktopWindows() = 0;
     virtual bool bringToFront(const DesktopWindow& window, bool restore) = 0;
+
+    // How other programs of the desktop name a window's surface when they open a dialog for it
+    // ("x11:<window id in hexadecimal>"); empty for a window without a surface.
+    virtual std::string exportedHandle(WindowHandle window)
+    {
+        (void)window;
+        return {};
+    }
 };
 
 // The process's display: the installed one, or the headless one.

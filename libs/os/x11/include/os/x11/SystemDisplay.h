@@ -3,7 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "os/msg/Clipboard.h"
 #include "os/msg/Display.h"
+#include "os/msg/DragDrop.h"
 
 namespace os::x11 {
 
@@ -22,6 +24,11 @@ bool connectionLost(msg::Display& display);
 bool openSystemDisplay();
 // Undoes openSystemDisplay.
 void closeSystemDisplay();
+
+// The clipboard (the CLIPBOARD selection) and drag and drop (XDND) of a connection, null for a
+// display that is no X11 connection. openSystemDisplay installs those of its connection.
+msg::Clipboard* clipboardOf(msg::Display& display);
+msg::DragDrop* dragDropOf(msg::Display& display);
 
 // The alert backend alone (for a process that opens no windows): each alert opens its own
 // connection to DISPLAY for as long as it is shown.

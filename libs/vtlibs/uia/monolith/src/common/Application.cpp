@@ -8,6 +8,7 @@
 #include "os/msg/Loop.h"
 #include "vt/gp/Log.h"
 #include "vt/uia/AppModule.h"
+#include "vt/uia/DragDrop.h"
 #include "vt/uia/EventCode.h"
 #include "vt/uia/ScreenScaling.h"
 
@@ -31,7 +32,11 @@ constexpr std::uint32_t kFirstPrivate = os::msg::wm::user;
 constexpr std::uint32_t kLastPrivate = 0x7FFF;
 }  // namespace
 
-Application::Application() { impl_ = DETAIL::makeApplicationImpl(*this); }
+Application::Application()
+{
+    setDragDropDelegate(new WindowingDragDropDelegate);
+    impl_ = DETAIL::makeApplicationImpl(*this);
+}
 
 Application::~Application()
 {

@@ -1,7 +1,9 @@
-// The cursor table: the system cursor of each cursor kind.
+// The cursor table: the system cursor of each cursor kind; and the pointer's place.
 #include <array>
 
 #include "common/WindowClasses.h"
+#include "os/msg/Display.h"
+#include "vt/uia/Cursors.h"
 
 namespace VT::UIA::DETAIL {
 namespace {
@@ -35,3 +37,21 @@ void loadCursorTable()
 os::msg::CursorHandle cursorOfKind(int kind) { return gCursors[kind >= 0 && kind < cursorKinds ? kind : 0]; }
 
 }  // namespace VT::UIA::DETAIL
+
+namespace VT::UIA {
+
+static_assert(cursorKindCount == DETAIL::cursorKinds);
+
+os::msg::CursorHandle getCursorOfKind(std::int32_t kind)
+{
+    // Before the framework's start-up the table is still empty, and an empty entry hides the pointer.
+    DETAIL::loadCursorTable();
+    return DETAIL::cursorOfKind(kind);
+}
+
+void setCursorPosition(GP::Point screen)
+{
+    os::msg::display().setPointer(os::msg::Point{screen.x, screen.y});
+}
+
+}  // namespace VT::UIA

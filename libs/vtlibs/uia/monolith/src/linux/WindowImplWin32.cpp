@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/WindowClasses.h"
+#include "linux/DropTargetImplWin32.h"
 #include "os/msg/Menu.h"
 #include "os/msg/Paint.h"
 #include "os/msg/Window.h"
@@ -147,6 +148,9 @@ bool WindowImplBaseWin32::create(const WindowCreationParams& p, int kind, std::u
         if (p.style & WindowCreationParams::ZoomWindowItem) {
             os::msg::appendMenu(system, 0, 30301, "&Zoom Window");
         }
+    }
+    if (p.style & WindowCreationParams::DropTarget) {
+        dropTarget = std::make_unique<DropTargetImplWin32>(*this);
     }
     return true;
 }
@@ -369,6 +373,10 @@ os::msg::LResult WindowImplBaseWin32::defaultProc(std::uint32_t message, os::msg
 
 void WindowImplWin32::attach(os::msg::WindowHandle handle)
 {
+    if (!handle) {
+        // The drop target is revoked while the handle is still known.
+        dropTarget.reset();
+    }
     WindowImplBaseWin32::attach(handle);
     if (handle) {
         paintContext = std::make_unique<DeviceContext>();

@@ -9,6 +9,8 @@
 
 namespace VT::UIA::DETAIL {
 
+class DropTargetImplWin32;
+
 class WindowImplBaseWin32 : public WindowImpl {
 public:
     explicit WindowImplBaseWin32(WindowBase& owner);
@@ -74,6 +76,8 @@ public:
     bool systemCharsAsText = false;
     char16_t pendingHighSurrogate = 0;  // the first half of a character beyond the BMP
     std::unique_ptr<DeviceContext> paintContext;
+    std::unique_ptr<DropTargetImplWin32>
+        dropTarget;  // with the drop-target style, while the system window lives
 
 protected:
     os::msg::FrameExtents frame() const;
