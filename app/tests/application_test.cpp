@@ -102,6 +102,27 @@ TEST(FirmwareUpdaterApp, InitialisationBuildsTheWizardOnItsFirstScanAndTheAboutC
     app.shutdown(true);
 }
 
+// The worker writes into the wizard's result: whatever ended the loop, the application stops it while
+// the wizard is still there.
+TEST(FirmwareUpdaterApp, ShutDownStopsTheWorkerBeforeTheWizardGoes)
+{
+    apptest::startLibraries();
+    apptest::ScriptedEngine e;
+    auto config = e.config();
+    auto app = std::make_unique<VT::FirmwareUpdaterApp>(config.get());
+    ASSERT_TRUE(app->initialize());
+    std::weak_ptr<VT::VWL::Widget> wizard = app->getWizard()->self();
+    bool wizardThereAtStop = false;
+    config->stopWorker = [&] {
+        ++e.stops;
+        wizardThereAtStop = !wizard.expired();
+    };
+    app->shutdown(true);
+    app.reset();
+    EXPECT_EQ(e.stops, 1);
+    EXPECT_TRUE(wizardThereAtStop);
+}
+
 TEST(FirmwareUpdaterConfig, TheWindowTitleIsTheUpdaterNameAndTheVersionComesFromTheVersionBlock)
 {
     apptest::ScriptedEngine e;

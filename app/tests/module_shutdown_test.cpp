@@ -1,7 +1,6 @@
 // The module on the simulated device and a virtual clock: it starts every library, finds the device
-// at once, and after a quit during an update (the loop ended without the question, as when the
-// display goes) it tells the worker to store nothing before the wizard, whose result the worker
-// writes, goes; then it stops everything in reverse.
+// at once, and after the loop ended during an update without the quit question (as when the display
+// goes) it stops everything in reverse, the worker storing nothing into the wizard that goes.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -63,11 +62,7 @@ TEST(UpdaterModule, AnUpdateCutShortByTheEndOfTheLoopLeavesNothingBehind)
     // Held here, the wizard outlives the application: a store into it after the application went
     // shows, where it would otherwise land in freed memory.
     const std::shared_ptr<VT::VWL::Widget> held = wizard->self();
-    {
-        // While the shut-down works, the worker's time runs on.
-        os::ScopedClockIdle idle;
-        module.shutdown(true);
-    }
+    module.shutdown(true);
     EXPECT_EQ(held.use_count(), 1) << "only the test holds the wizard now";
     EXPECT_EQ(wizard->getResult().load(), 0) << "the worker stored its result after the application was gone";
     EXPECT_EQ(module.getApplication(), nullptr);

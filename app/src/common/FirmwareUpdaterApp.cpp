@@ -87,6 +87,12 @@ bool FirmwareUpdaterApp::initialize()
 
 void FirmwareUpdaterApp::shutdown(bool startResult)
 {
+    // The worker stores its outcome into the wizard's result, which goes with the application. On
+    // every road to here (a confirmed quit has stopped it already; a lost display or a quit from
+    // elsewhere has not) it is awaited for a moment and then told to store nothing.
+    if (config && config->stopWorker) {
+        config->stopWorker();
+    }
     if (UIA::StandaloneWindow* window = getMainWindow()) {
         window->destroy();
     }

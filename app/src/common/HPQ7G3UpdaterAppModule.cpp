@@ -70,12 +70,8 @@ bool HPQ7G3UpdaterAppModule::initialize()
 
 void HPQ7G3UpdaterAppModule::shutdown(bool)
 {
-    // The worker stores its outcome into the wizard's result, which goes with the application: it
-    // is told to store nothing before the application goes, on every road to here (a confirmed quit
-    // has done so already; a lost display or a quit from elsewhere has not).
-    if (engine) {
-        engine->stopWorker();
-    }
+    // The application has told a worker that still runs to store nothing into the wizard it takes
+    // along (FirmwareUpdaterApp::shutdown).
     releaseApplication();
     config.reset();
     // Waits for a worker that still runs, which then leaves the device alone.

@@ -26,8 +26,9 @@ public:
     // False when another instance runs (it has been told and brought to the front).
     bool initialize() override;
     bool handleEvent(std::int32_t code, void* data) override;
-    // Destroys a main window that is still there (the loop ended without a quit that closed it), so
-    // that it and its share of the wizard go before the libraries stop.
+    // Stops the engine's worker (it writes into the wizard), then destroys a main window that is
+    // still there (the loop ended without a quit that closed it), so that it and its share of the
+    // wizard go before the libraries stop.
     void shutdown(bool startResult) override;
 
     // The wizard, while the application holds it.
