@@ -10,7 +10,7 @@ namespace {
 
 namespace idc = os::msg::idc;
 // Kind 12 has none: it hides the pointer.
-constexpr std::array<std::uint32_t, cursorKinds> kSystemCursors{
+constexpr std::array<std::uint32_t, cursorKinds> systemCursors{
     idc::arrow,    idc::cross,  idc::hand,    idc::ibeam, idc::no, idc::sizeAll, idc::sizeNesw, idc::sizeNs,
     idc::sizeNwse, idc::sizeWe, idc::upArrow, idc::wait,  0,       idc::hand,    idc::hand,     idc::arrow,
     idc::arrow,
@@ -27,8 +27,8 @@ void loadCursorTable()
         return;
     }
     for (int k = 0; k < cursorKinds; ++k) {
-        if (kSystemCursors[k] != 0) {
-            gCursors[k] = os::msg::loadCursor(kSystemCursors[k]);
+        if (systemCursors[k] != 0) {
+            gCursors[k] = os::msg::loadCursor(systemCursors[k]);
         }
     }
     gLoaded = true;
