@@ -21,6 +21,7 @@
 
 #include "common/HostFactories.h"
 #include "libusb/LibusbErrors.h"
+#include "os/core/Clock.h"
 #include "os/usb/Descriptors.h"
 #include "os/usb/PlaceholderFirmware.h"
 #include "os/usb/UsbHost.h"
@@ -266,6 +267,8 @@ private:
             events_ = std::thread([this] {
                 for (;;) {
                     timeval tv{0, 200000};
+                    // Blocked in poll() on the usbfs nodes, where a virtual clock cannot see.
+                    ScopedClockIdle idle;
                     libusb_handle_events_timeout_completed(ctx_, &tv, nullptr);
                 }
             });
@@ -276,7 +279,10 @@ private:
     {
         std::unique_lock<std::mutex> lk(resetMutex_);
         for (;;) {
-            resetCv_.wait(lk, [this] { return !resets_.empty(); });
+            {
+                ScopedClockIdle idle;
+                resetCv_.wait(lk, [this] { return !resets_.empty(); });
+            }
             auto job = std::move(resets_.front());
             resets_.erase(resets_.begin());
             lk.unlock();
@@ -289,7 +295,12 @@ private:
     {
         pollfd fd{udev_monitor_get_fd(mon), POLLIN, 0};
         for (;;) {
-            if (::poll(&fd, 1, -1) <= 0) {
+            int ready = 0;
+            {
+                ScopedClockIdle idle;
+                ready = ::poll(&fd, 1, -1);
+            }
+            if (ready <= 0) {
                 continue;
             }
             udev_device* dev = udev_monitor_receive_device(mon);
