@@ -24,9 +24,10 @@ TEST(UpgradeLogicVersions, InstalledAndAvailableVersionsAndWhetherAnUpdateIsOffe
         {"version=0x0060,revisions=6/5", "0.6.0 / 5", "0.6.0 / 6", true},
         {"version=0x0060,revisions=5/6", "0.6.0 / 5", "0.6.0 / 6", true},
         {"version=0x0060,revisions=6/6,error-at=revision", "0.6.0 / 0", "0.6.0 / 6", true},
-        // A failed read of the second word is no copy of the first: the device is not up to date.
-        {"version=0x0060,revisions=6/6,error-at=revision:1", "0.6.0 / 0", "0.6.0 / 6", true},
-        {"version=0x0060,revisions=6/6,short-at=revision:1/1", "0.6.0 / 0", "0.6.0 / 6", true},
+        // A second word that cannot be read is taken to be the first.
+        {"version=0x0060,revisions=6/6,error-at=revision:1", "0.6.0", "0.6.0", false},
+        {"version=0x0060,revisions=6/6,short-at=revision:1/1", "0.6.0", "0.6.0", false},
+        {"version=0x0060,revisions=5/6,error-at=revision:1", "0.6.0 / 5", "0.6.0 / 6", true},
         {"version=0x0060,revisions=6/6,error-at=revision:0", "0.6.0 / 0", "0.6.0 / 6", true},
         {"version=0x0060,revisions=0x1a/0x1a", "0.6.0 / 1a", "0.6.0 / 6", false},
         {"version=0x0061,revisions=5/5", "0.6.1", "0.6.0", false},

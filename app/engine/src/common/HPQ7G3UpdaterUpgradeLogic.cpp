@@ -7,6 +7,8 @@
 
 #include "os/core/Clock.h"
 #include "vt/firmware/Images.h"
+#include "vt/gp/Log.h"
+#include "vt/usb/DevicePath.h"
 #include "vt/usb/DeviceTable.h"
 #include "vt/usb/USBDeviceFactory.h"
 
@@ -118,6 +120,9 @@ void HPQ7G3UpdaterUpgradeLogic::onDeviceFound(const VHL2::USBDeviceOSHandle& han
     VHL2::DFUDevice probe;
     if (!probe.open(handle))
         return;
+    if (updateStarted_ && (!updatedSerial_.empty() ? probe.info().serialNumber != updatedSerial_
+                                                   : VHL2::deviceInstanceOf(handle.path) != updatedPort_))
+        return;
     if (device_.isOpen())
         device_.close();
     device_.open(handle);
@@ -136,11 +141,10 @@ void HPQ7G3UpdaterUpgradeLogic::getVersions(VHL2::USBDeviceInfo& info, std::stri
     const std::uint16_t b = info.bcdDevice;
     installed = formatVersion(b);
 
-    // A word that cannot be read counts as 0: taking the other one's value instead would let a
-    // failed read pass for an up-to-date sub-processor.
+    // A second word that cannot be read is taken to be the first.
     std::uint32_t r0 = 0;
     device_.readRevision(0, r0);
-    std::uint32_t r1 = 0;
+    std::uint32_t r1 = r0;
     device_.readRevision(1, r1);
     const std::uint32_t r = std::min(r0, r1);
 
@@ -156,19 +160,30 @@ bool HPQ7G3UpdaterUpgradeLogic::enterDfuMode()
     if (!device_.isOpen())
         return false;
     if (device_.mode() == modeDfu)
-        return true;
+        return usableInDfuMode();
     if (!device_.detach())
         return false;
     if (!device_.reopenInDfuMode())
         return false;
-    return device_.wTransferSize() != 0;
+    return usableInDfuMode();
 }
 
 bool HPQ7G3UpdaterUpgradeLogic::isInDfuMode()
 {
     if (device_.isOpen() && device_.mode() == modeDfu)
+        return usableInDfuMode();
+    return device_.reopenInDfuMode() && usableInDfuMode();
+}
+
+bool HPQ7G3UpdaterUpgradeLogic::usableInDfuMode() const
+{
+    // Without a transfer size no download can be made: a transfer started now could only fail.
+    if (device_.wTransferSize() != 0)
         return true;
-    return device_.reopenInDfuMode() && device_.wTransferSize() != 0;
+    if (VT::GP::isLogLevelEnabled(2))
+        VT::GP::logMessage(2, "%s: the device is in DFU mode but gives no wTransferSize\n",
+                           "HPQ7G3UpdaterUpgradeLogic");
+    return false;
 }
 
 bool HPQ7G3UpdaterUpgradeLogic::startUpgrade(std::atomic<int>& result)
@@ -178,6 +193,9 @@ bool HPQ7G3UpdaterUpgradeLogic::startUpgrade(std::atomic<int>& result)
         return false;
     }
     result.store(resultRunning);
+    updateStarted_ = true;
+    updatedSerial_ = device_.info().serialNumber;
+    updatedPort_ = VHL2::deviceInstanceOf(device_.path());
 
     auto worker = std::make_unique<Worker>();
     worker->result = &result;
@@ -213,9 +231,18 @@ void HPQ7G3UpdaterUpgradeLogic::runUpgrade(Worker& worker)
     const auto main = Firmware::mainImage();
     const auto secondary = Firmware::secondaryImage();
     VHL2::DFUStatus status;
-    if (!device_.download(main.data(), static_cast<std::uint32_t>(main.size()), status) ||
-        !device_.writeVendorData(secondary.data(), static_cast<std::uint32_t>(secondary.size()), 0) ||
-        !device_.writeVendorData(secondary.data(), static_cast<std::uint32_t>(secondary.size()), 1)) {
+    const char* failed = nullptr;
+    if (!device_.download(main.data(), static_cast<std::uint32_t>(main.size()), status))
+        failed = "the download of the main image";
+    else if (!device_.writeVendorData(secondary.data(), static_cast<std::uint32_t>(secondary.size()), 0))
+        failed = "the write of the secondary image with request 0x1C";
+    else if (!device_.writeVendorData(secondary.data(), static_cast<std::uint32_t>(secondary.size()), 1))
+        failed = "the write of the secondary image with request 0x1D";
+    if (failed != nullptr) {
+        if (VT::GP::isLogLevelEnabled(2))
+            VT::GP::logMessage(2, "%s: the update failed at %s (DFU status %u, state %u)\n",
+                               "HPQ7G3UpdaterUpgradeLogic", failed, static_cast<unsigned>(status.bStatus),
+                               static_cast<unsigned>(status.bState));
         device_.abort();
         outcome = resultTransferFailed;
     }

@@ -1,5 +1,6 @@
-// The simulated target's DFU 1.1 state machine: every state's answer to each request, the
-// time-driven transitions, and the checks of the image it receives.
+// The simulated target's DFU 1.1 state machine against the standard's state transition table:
+// every state's answer to each request (a request while busy or manifesting before the announced
+// poll time-out stalls), the time-driven transitions, USB resets, and the checks of the image.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,9 +17,11 @@ constexpr std::uint16_t transferSize = 16;
 constexpr std::size_t imageSize = 32;
 const os::Clock::TimePoint t0{std::chrono::seconds(1000)};
 
-DfuMachine::Config config(bool tolerant = true, std::uint32_t pollMs = 5)
+DfuMachine::Config config(bool tolerant = true, std::uint32_t pollMs = 5, bool lenient = false)
 {
     DfuMachine::Config c;
+    c.lenient = lenient;
+    c.detachTimeoutMs = 1000;
     c.transferSize = transferSize;
     c.manifestationTolerant = tolerant;
     c.pollMs = pollMs;
@@ -43,12 +46,18 @@ struct Driver {
 
     explicit Driver(DfuMachine::Config c = config()) : m(std::move(c)) {}
 
+    // DETACH carries `length` as its wValue, the host's wDetachTimeOut (1000 ms unless given).
     DfuReply send(std::uint8_t request, std::uint16_t length = 0, BlockFaults faults = {})
     {
         m.advance(now);
         DfuEffects fx;
         std::vector<std::uint8_t> data(request == reqDnload ? length : 0, static_cast<std::uint8_t>(block));
-        const std::uint16_t value = request == reqDnload ? block : 0;
+        const std::uint16_t value = request == reqDnload   ? block
+                                    : request == reqDetach ? (length != 0 ? length : 1000)
+                                                           : 0;
+        if (request == reqDetach) {
+            length = 0;
+        }
         if (request == reqDnload && length > 0) {
             ++block;
         }
@@ -142,7 +151,9 @@ TEST(DfuMachine, EachStateAnswersEachRequestAsDfuSays)
         {dfuDnloadSync, reqGetState, 0, UsbStatus::success, dfuDnloadSync},
         {dfuDnloadSync, reqDnload, transferSize, UsbStatus::stall, dfuError},
         {dfuDnloadSync, reqAbort, 0, UsbStatus::stall, dfuError},
-        {dfuDnBusy, reqGetStatus, 0, UsbStatus::success, dfuDnBusy},
+        // Before the poll time-out it gave, a busy device answers nothing, GETSTATUS included.
+        {dfuDnBusy, reqGetStatus, 0, UsbStatus::stall, dfuError},
+        {dfuDnBusy, reqGetState, 0, UsbStatus::stall, dfuError},
         {dfuDnBusy, reqAbort, 0, UsbStatus::stall, dfuError},
         {dfuDnloadIdle, reqDnload, transferSize, UsbStatus::success, dfuDnloadSync},
         {dfuDnloadIdle, reqDnload, 0, UsbStatus::success, dfuManifestSync},
@@ -152,7 +163,8 @@ TEST(DfuMachine, EachStateAnswersEachRequestAsDfuSays)
         {dfuManifestSync, reqGetStatus, 0, UsbStatus::success, dfuManifest},
         {dfuManifestSync, reqGetState, 0, UsbStatus::success, dfuManifestSync},
         {dfuManifestSync, reqDnload, transferSize, UsbStatus::stall, dfuError},
-        {dfuManifest, reqGetStatus, 0, UsbStatus::success, dfuManifest},
+        {dfuManifest, reqGetStatus, 0, UsbStatus::stall, dfuError},
+        {dfuManifest, reqGetState, 0, UsbStatus::stall, dfuError},
         {dfuManifest, reqAbort, 0, UsbStatus::stall, dfuError},
         {dfuError, reqClrStatus, 0, UsbStatus::success, dfuIdle},
         {dfuError, reqGetStatus, 0, UsbStatus::success, dfuError},
@@ -187,25 +199,82 @@ TEST(DfuMachine, AWrongDirectionIsStalled)
     EXPECT_EQ(d.m.status(), errStalledPacket);
 }
 
-TEST(DfuMachine, ABusyBlockEndsAfterItsPollTimeAndEarlyPollsAreToldTheRest)
+TEST(DfuMachine, ABusyBlockEndsAfterItsPollTimeOutAndAnEarlyPollStallsUnlessLenient)
 {
-    Driver d(config(true, 300));
-    d.reach(dfuDnloadSync);
-    auto r = d.send(reqGetStatus);
-    // bStatus, bwPollTimeout in three bytes, bState, iString.
-    EXPECT_EQ(r.data, (std::vector<std::uint8_t>{0, 0x2C, 0x01, 0x00, dfuDnBusy, 0}));
-    d.wait(200ms);
-    r = d.send(reqGetStatus);
-    EXPECT_EQ(r.data[1], 100);
-    EXPECT_EQ(r.data[4], dfuDnBusy);
-    d.wait(100ms);
-    EXPECT_EQ(d.m.state(), dfuDnloadSync);
-    r = d.send(reqGetStatus);
-    EXPECT_EQ(r.data[4], dfuDnloadIdle);
+    for (const bool lenient : {false, true}) {
+        SCOPED_TRACE(lenient ? "lenient" : "strict");
+        Driver d(config(true, 300, lenient));
+        d.reach(dfuDnloadSync);
+        auto r = d.send(reqGetStatus);
+        // bStatus, bwPollTimeout in three bytes, bState, iString.
+        EXPECT_EQ(r.data, (std::vector<std::uint8_t>{0, 0x2C, 0x01, 0x00, dfuDnBusy, 0}));
+        d.wait(200ms);
+        r = d.send(reqGetStatus);
+        if (lenient) {
+            // Told the rest of the wait.
+            EXPECT_EQ(r.data[1], 100);
+            EXPECT_EQ(r.data[4], dfuDnBusy);
+            d.wait(100ms);
+            EXPECT_EQ(d.m.state(), dfuDnloadSync);
+            EXPECT_EQ(d.send(reqGetStatus).data[4], dfuDnloadIdle);
+        } else {
+            EXPECT_EQ(r.status, UsbStatus::stall);
+            EXPECT_EQ(d.m.state(), dfuError);
+            EXPECT_EQ(d.m.status(), errStalledPacket);
+        }
+    }
+
+    // Polled exactly when told, a strict device has finished.
+    Driver strict(config(true, 300));
+    strict.reach(dfuDnloadSync);
+    strict.send(reqGetStatus);
+    strict.wait(300ms);
+    EXPECT_EQ(strict.send(reqGetStatus).data[4], dfuDnloadIdle);
 
     Driver quick(config(true, 0));
     quick.reach(dfuDnloadSync);
     EXPECT_EQ(quick.send(reqGetStatus).data[4], dfuDnloadIdle);
+}
+
+TEST(DfuMachine, TimersAndUsbResetsTakeTheTransitionsOfTheStateTable)
+{
+    struct Case {
+        const char* name;
+        DfuState from;
+        std::uint16_t detachMs;  // wValue of the DETACH that reached appDETACH
+        os::Clock::Duration wait;
+        bool applicationValid;
+        ResetOutcome outcome;
+        DfuState after;
+        std::uint8_t status;
+    };
+    const Case cases[] = {
+        {"detached, reset in time", appDetach, 1000, 999ms, true, ResetOutcome::entersUpdateMode, appDetach,
+         0},
+        {"detach timer ran out", appDetach, 1000, 1000ms, true, ResetOutcome::stays, appIdle, 0},
+        {"the host's shorter time-out", appDetach, 200, 200ms, true, ResetOutcome::stays, appIdle, 0},
+        // The host cannot ask for longer than the device's own wDetachTimeOut.
+        {"the device's longest wait", appDetach, 5000, 1000ms, true, ResetOutcome::stays, appIdle, 0},
+        {"application running", appIdle, 0, 0ms, true, ResetOutcome::stays, appIdle, 0},
+        {"DFU mode, application valid", dfuIdle, 0, 0ms, true, ResetOutcome::runsApplication, dfuIdle, 0},
+        {"DFU mode, no application", dfuIdle, 0, 0ms, false, ResetOutcome::stays, dfuError, errFirmware},
+        {"mid-download, no application", dfuDnloadIdle, 0, 0ms, false, ResetOutcome::stays, dfuError,
+         errFirmware},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Driver d;
+        if (c.from == appDetach) {
+            d.m.enterApplicationMode();
+            ASSERT_EQ(d.send(reqDetach, c.detachMs).status, UsbStatus::success);
+        } else {
+            d.reach(c.from);
+        }
+        d.wait(c.wait);
+        EXPECT_EQ(d.m.usbReset(c.applicationValid), c.outcome);
+        EXPECT_EQ(d.m.state(), c.after);
+        EXPECT_EQ(d.m.status(), c.status);
+    }
 }
 
 TEST(DfuMachine, ManifestationEndsInSyncWhenTolerantAndAwaitsAResetOtherwise)
@@ -222,11 +291,21 @@ TEST(DfuMachine, ManifestationEndsInSyncWhenTolerantAndAwaitsAResetOtherwise)
             EXPECT_EQ(d.m.state(), dfuManifestSync);
             EXPECT_EQ(d.send(reqGetStatus).data[4], dfuIdle);
         } else {
+            // It waits for the host's USB reset, after which it runs the new application.
             EXPECT_EQ(d.m.state(), dfuManifestWaitReset);
             EXPECT_EQ(d.send(reqDnload, transferSize).status, UsbStatus::stall);
             EXPECT_EQ(d.m.state(), dfuManifestWaitReset);
+            EXPECT_EQ(d.m.usbReset(true), ResetOutcome::runsApplication);
         }
     }
+
+    // Asked for its state before the manifestation time it announced, a strict device stalls.
+    Driver early;
+    early.reach(dfuManifest);
+    early.wait(99ms);
+    EXPECT_EQ(early.send(reqGetState).status, UsbStatus::stall);
+    EXPECT_EQ(early.m.state(), dfuError);
+    EXPECT_FALSE(early.m.manifested());
 }
 
 TEST(DfuMachine, TheImageIsCheckedBeforeManifestation)
@@ -288,4 +367,36 @@ TEST(DfuMachine, BlockFaultsReportAnErrorOrStayBusy)
         EXPECT_GT(busy.data[1], 0);
         d.wait(1s);
     }
+}
+
+TEST(DfuMachine, FaultsAimedAtTheZeroLengthBlockTakeEffectInManifestation)
+{
+    Driver failing;
+    failing.reach(dfuDnloadIdle);
+    failing.send(reqDnload, transferSize);
+    failing.wait(5ms);
+    failing.send(reqGetStatus);
+    failing.wait(5ms);
+    failing.send(reqGetStatus);
+    failing.send(reqDnload, 0, BlockFaults{errVerify, false});
+    const auto r = failing.send(reqGetStatus);
+    EXPECT_EQ(r.data[0], errVerify);
+    EXPECT_EQ(r.data[4], dfuError);
+    EXPECT_FALSE(failing.m.manifested());
+
+    Driver endless;
+    endless.reach(dfuDnloadIdle);
+    endless.send(reqDnload, transferSize);
+    endless.wait(5ms);
+    endless.send(reqGetStatus);
+    endless.wait(5ms);
+    endless.send(reqGetStatus);
+    endless.send(reqDnload, 0, BlockFaults{statusOk, true});
+    EXPECT_EQ(endless.send(reqGetStatus).data[4], dfuManifest);
+    // Polled in time, again and again: still manifesting.
+    for (int i = 0; i < 20; ++i) {
+        endless.wait(1s);
+        EXPECT_EQ(endless.send(reqGetState).data, std::vector<std::uint8_t>{dfuManifest});
+    }
+    EXPECT_FALSE(endless.m.manifested());
 }

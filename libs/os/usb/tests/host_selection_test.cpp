@@ -9,6 +9,9 @@
 #include "support/DriverCalls.h"
 #include "support/UpdateSteps.h"
 
+// LeakSanitizer's check on demand, where the build has it.
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
 namespace {
 // Ends the child at once: the default host's threads run until the process ends.
 [[noreturn]] void leave(bool ok) { std::_Exit(ok ? 0 : 1); }
@@ -38,5 +41,39 @@ TEST(HostSelection, AnUnreadableScenarioLeavesTheBusEmptyAndSaysWhy)
             leave(os::usb::listDeviceInterfaces(os::usb::interfaceClass::usbDevice).empty());
         },
         testing::ExitedWithCode(0),
-        "VT_SIMULATED_DEVICE: scenario item not understood: \"stall-at=nowhere\"");
+        "VT_SIMULATED_DEVICE: scenario item \"stall-at=nowhere\" not understood: stall-at wants a request "
+        "selector: <kind>:<n>, <kind>, <kind>:\\* or <n>; the simulated bus stays empty\n");
+}
+
+TEST(HostSelection, AnEmptyScenarioIsRefusedLikeAnUnreadableOneRatherThanSelectingTheHardware)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("VT_SIMULATED_DEVICE", "", 1);
+            leave(os::usb::listDeviceInterfaces(os::usb::interfaceClass::usbDevice).empty());
+        },
+        testing::ExitedWithCode(0),
+        "VT_SIMULATED_DEVICE: empty scenario \\(\"normal\" is the default device\\); the simulated bus stays "
+        "empty");
+}
+
+TEST(HostSelection, TheHostMadeForTheEnvironmentIsNoLeak)
+{
+    if (__lsan_do_recoverable_leak_check == nullptr) {
+        GTEST_SKIP() << "no leak checker in this build";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("VT_SIMULATED_DEVICE", "normal", 1);
+            {
+                usbtest::File file{usbtest::dfuPath()};
+                if (!file) {
+                    leave(false);
+                }
+            }
+            leave(__lsan_do_recoverable_leak_check() == 0);
+        },
+        testing::ExitedWithCode(0), "");
 }

@@ -26,11 +26,17 @@ TEST(Scenario, EachItemSetsItsField)
         std::function<bool(const Scenario&)> holds;
     };
     const Case cases[] = {
-        {"",
+        {"normal",
          [](const Scenario& s) {
-             return s.faults.empty() && s.version == 0x0059 && s.manifestationTolerant;
+             return s.faults.empty() && s.serial == "PQ7G3-000417" && s.version == 0x0059 &&
+                    s.manifestationTolerant && !s.lenient;
          }},
-        {"normal", [](const Scenario& s) { return s.faults.empty() && s.serial == "PQ7G3-000417"; }},
+        {"lenient", [](const Scenario& s) { return s.lenient; }},
+        {"stuck-at=getstatus:3",
+         [](const Scenario& s) {
+             return s.faults[0].type == Fault::Type::stuck && s.faults[0].on.kind == RequestKind::getstatus;
+         }},
+        {"normal,\n stall-at=abort\r\n", [](const Scenario& s) { return s.faults.size() == 1; }},
         {" serial = AB-1 ", [](const Scenario& s) { return s.serial == "AB-1"; }},
         {"serial=", [](const Scenario& s) { return s.serial.empty(); }},
         {"dfu-serial=X", [](const Scenario& s) { return s.dfuSerial == std::string("X"); }},
@@ -136,4 +142,57 @@ TEST(Scenario, SelectorsCountTheirKindOrEveryRequest)
     const os::usb::RequestSelector anyTenth{RequestKind::any, 10};
     EXPECT_TRUE(anyTenth.matches(RequestKind::reset, 0, 10));
     EXPECT_FALSE(anyTenth.matches(RequestKind::reset, 10, 9));
+}
+
+TEST(Scenario, EachRefusalIsOneLineThatSaysWhatIsWrong)
+{
+    const std::string longItem = "version=" + std::string(100000, '7');
+    struct Case {
+        std::string text;
+        std::string error;  // exactly
+    };
+    const Case cases[] = {
+        {"", "empty scenario (\"normal\" is the default device)"},
+        {"version=", "scenario item \"version=\" not understood: version wants a number up to 0xFFFF"},
+        {"version=1,serial=a,version=2",
+         "scenario item \"version=2\" not understood: version is given twice"},
+        {longItem, "scenario item \"version=" + std::string(51, '7') +
+                       "...\" (100008 characters) not understood: version wants a number up to 0xFFFF"},
+        {"serial=a\nb", "scenario item \"serial=a\\nb\" not understood: it holds a control character"},
+        {"serial=a\\,b",
+         "scenario item \"serial=a\\,b\" not understood: a value cannot hold a comma (a backslash does not "
+         "escape one)"},
+        {"unplugged=1", "scenario item \"unplugged=1\" not understood: unplugged takes no value"},
+        {"normal;", "device 2: no items (\"normal\" is the default device)"},
+        {"normal;mode=usb", "device 2: scenario item \"mode=usb\" not understood: mode wants dfu or normal"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Scenario> devices;
+        std::string error;
+        EXPECT_FALSE(os::usb::parseScenario(c.text, devices, error)) << c.text.substr(0, 40);
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+        EXPECT_LT(error.size(), 200u);
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(Scenario, RepeatedFaultsAddUpAndASemicolonStartsTheNextDevice)
+{
+    std::vector<Scenario> devices;
+    std::string error;
+    ASSERT_TRUE(os::usb::parseScenario("serial=,stall-at=dnload:1,stall-at=dnload:2 ; mode=dfu,serial=B",
+                                       devices, error))
+        << error;
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0].serial, "");
+    EXPECT_EQ(devices[0].faults.size(), 2u);
+    EXPECT_FALSE(devices[0].startInUpdateMode);
+    EXPECT_EQ(devices[1].serial, "B");
+    EXPECT_TRUE(devices[1].startInUpdateMode);
+    EXPECT_TRUE(devices[1].faults.empty());
+
+    // A text for one device does not take two.
+    Scenario one;
+    EXPECT_FALSE(os::usb::parseScenario("normal;normal", one, error));
+    EXPECT_EQ(error, "scenario of 2 devices where one is wanted");
 }

@@ -8,6 +8,7 @@
 #include "os/core/Error.h"
 #include "os/usb/Driver.h"
 #include "os/usb/SimulatedBus.h"
+#include "sim/SimulatedTarget.h"
 #include "support/DriverCalls.h"
 #include "support/UpdateSteps.h"
 
@@ -262,26 +263,139 @@ TEST(SimulatedTarget, AnImageOfTheWrongSizeOrContentIsRefusedAtManifestation)
     }
 }
 
-TEST(SimulatedTarget, ADeviceThatIsNotManifestationTolerantRestartsItsApplicationByItself)
+TEST(SimulatedTarget, ADeviceThatIsNotManifestationTolerantWaitsForTheHostsResetUnlessLenient)
 {
-    Road road("mode=dfu,tolerant=0");
+    for (const bool lenient : {false, true}) {
+        SCOPED_TRACE(lenient ? "lenient" : "strict");
+        Road road(lenient ? "mode=dfu,tolerant=0,lenient" : "mode=dfu,tolerant=0");
+        File file{usbtest::dfuPath()};
+        ASSERT_TRUE(usbtest::download(file.get(), usbtest::testImage(mainSize, 1), 1024).ok);
+        const auto s = usbtest::getStatus(file.get());
+        EXPECT_EQ(s.state, 7);
+        EXPECT_EQ(s.pollMs, 100u);
+        const auto manifestEnds = road.clock.now() + 100ms;
+        road.sleep(5s);
+        const auto log = road.bus.record();
+        const auto removal = std::find_if(log.begin(), log.end(),
+                                          [](const auto& r) { return r.kind == WireRecord::Kind::removal; });
+        if (lenient) {
+            // Restarted by itself once manifestation was over.
+            ASSERT_NE(removal, log.end());
+            EXPECT_EQ(removal->time, manifestEnds);
+        } else {
+            EXPECT_EQ(removal, log.end());
+            EXPECT_EQ(road.bus.productId(), 0x0B72);
+            EXPECT_EQ(road.bus.dfuState(), 8);
+            // The reset the host owes it.
+            EXPECT_TRUE(call(file.get(), code::dfuFinish).ok);
+            road.sleep(2s);
+        }
+        EXPECT_EQ(road.bus.productId(), 0x0B70);
+        EXPECT_EQ(road.bus.installedVersion(), 0x0060);
+        // The vendor writes never happened: the revisions stay.
+        EXPECT_EQ(road.bus.revision(0), 5);
+        EXPECT_EQ(road.bus.revision(1), 5);
+    }
+}
+
+TEST(SimulatedTarget, AResetWithoutAValidApplicationLeavesDfuErrorWithErrFirmware)
+{
+    Road road("mode=dfu,stall-at=dnload:3");
     File file{usbtest::dfuPath()};
-    ASSERT_TRUE(usbtest::download(file.get(), usbtest::testImage(mainSize, 1), 1024).ok);
+    EXPECT_FALSE(usbtest::download(file.get(), usbtest::testImage(mainSize, 1), 1024).ok);
+    EXPECT_TRUE(call(file.get(), code::dfuFinish).ok);
+    road.sleep(2s);
+    EXPECT_EQ(road.bus.productId(), 0x0B72);
+    EXPECT_EQ(road.bus.dfuState(), 10);
+    EXPECT_EQ(road.bus.dfuStatus(), 0x0A);
     const auto s = usbtest::getStatus(file.get());
-    EXPECT_EQ(s.state, 7);
-    EXPECT_EQ(s.pollMs, 100u);
-    const auto manifestEnds = road.clock.now() + 100ms;
+    EXPECT_EQ(s.status, 0x0A);
+    EXPECT_EQ(s.state, 10);
+}
+
+TEST(SimulatedTarget, WithoutWillDetachTheDeviceEntersDfuModeOnlyOnAResetWithinTheDetachTimeOut)
+{
+    // The driver resets right after DETACH, well within any time-out.
+    {
+        Road road("will-detach=0,detach-timeout=300");
+        File normal{usbtest::dfuPath()};
+        ASSERT_TRUE(call(normal.get(), code::dfuDetach).ok);
+        road.sleep(2s);
+        EXPECT_EQ(road.bus.productId(), 0x0B72);
+    }
+    // A reset that comes too late finds the device back in appIDLE: a plain reset.
+    os::VirtualClock clock;
+    os::ScopedClock scoped(clock);
+    os::usb::Scenario scenario;
+    scenario.willDetach = false;
+    scenario.detachTimeout = 300;
+    os::usb::sim::SimulatedTarget target(scenario, "sim-1", clock.now());
+    std::vector<os::usb::sim::PresenceChange> changes;
+    const os::usb::ControlSetup detach{0x21, 0, 300, 1, 0};
+    ASSERT_EQ(target.control(detach, {}, clock.now(), {}).status, os::usb::UsbStatus::success);
+    EXPECT_EQ(target.dfu().state(), 1);
+    target.advance(clock.now() + 300ms, changes);
+    EXPECT_EQ(target.dfu().state(), 0);
+    EXPECT_EQ(target.reset(clock.now() + 300ms, changes), os::usb::UsbStatus::success);
+    EXPECT_TRUE(changes.empty());
+    EXPECT_FALSE(target.inUpdateMode());
+}
+
+TEST(SimulatedTarget, ConfigDescriptorFaultsEditWhatAnEnumerationGives)
+{
+    struct Case {
+        const char* scenario;
+        bool dfuInterfaceListed;
+    };
+    const Case cases[] = {
+        {"normal", true},
+        {"short-at=config-descriptor", false},
+        {"short-at=config-descriptor:0/9", false},
+        {"error-at=config-descriptor:0", false},
+        {"short-at=config-descriptor:1", true},  // the next enumeration's only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        Road road(c.scenario);
+        EXPECT_EQ(!usbtest::paths(os::usb::interfaceClass::dfuDriver).empty(), c.dfuInterfaceListed);
+        // The device itself is still listed.
+        EXPECT_EQ(usbtest::paths(os::usb::interfaceClass::usbDevice).size(), 1u);
+    }
+    // At the second enumeration (update mode after DETACH) the fault of index 1 hits.
+    Road road("short-at=config-descriptor:1");
+    {
+        File normal{usbtest::dfuPath()};
+        ASSERT_TRUE(call(normal.get(), code::dfuDetach).ok);
+    }
     road.sleep(5s);
-    EXPECT_EQ(road.bus.productId(), 0x0B70);
-    EXPECT_EQ(road.bus.installedVersion(), 0x0060);
-    // The vendor writes never happened: the revisions stay.
-    EXPECT_EQ(road.bus.revision(0), 5);
-    EXPECT_EQ(road.bus.revision(1), 5);
-    const auto log = road.bus.record();
-    const auto removal = std::find_if(log.begin(), log.end(),
-                                      [](const auto& r) { return r.kind == WireRecord::Kind::removal; });
-    ASSERT_NE(removal, log.end());
-    EXPECT_EQ(removal->time, manifestEnds);
+    EXPECT_EQ(road.bus.productId(), 0x0B72);
+    EXPECT_TRUE(usbtest::paths(os::usb::interfaceClass::dfuDriver).empty());
+}
+
+TEST(SimulatedTarget, SeveralDevicesShareTheBusEachOnItsPortWithItsOwnFaults)
+{
+    Road road("serial=,stall-at=revision:0;mode=dfu,serial=OTHER");
+    ASSERT_EQ(road.bus.deviceCount(), 2u);
+    const auto dfu = usbtest::paths(os::usb::interfaceClass::dfuDriver);
+    ASSERT_EQ(dfu.size(), 2u);
+    EXPECT_NE(dfu[0].find("pid_0b70"), std::string::npos);
+    EXPECT_NE(dfu[0].find("#sim-1#"), std::string::npos);
+    EXPECT_NE(dfu[1].find("pid_0b72"), std::string::npos);
+    EXPECT_NE(dfu[1].find("#sim-2#"), std::string::npos);
+    File first{std::u16string(dfu[0].begin(), dfu[0].end())};
+    File second{std::u16string(dfu[1].begin(), dfu[1].end())};
+    EXPECT_EQ(usbtest::serialOf(first.get()), "");
+    EXPECT_EQ(usbtest::serialOf(second.get()), "OTHER");
+    EXPECT_EQ(usbtest::revisionOf(first.get(), 0), -1);
+    EXPECT_EQ(usbtest::revisionOf(second.get(), 0), 5);
+    EXPECT_EQ(road.bus.productId(0), 0x0B70);
+    EXPECT_EQ(road.bus.productId(1), 0x0B72);
+    for (const auto& r : road.bus.wire()) {
+        EXPECT_EQ(r.device, r.productId == 0x0B70 ? 0u : 1u);
+    }
+    road.bus.unplug(1);
+    EXPECT_EQ(usbtest::paths(os::usb::interfaceClass::dfuDriver).size(), 1u);
+    EXPECT_TRUE(road.bus.present(0));
 }
 
 TEST(SimulatedTarget, PagedVendorWritesCountOnlyWholeAndInOrderInUpdateMode)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -397,7 +398,7 @@ TEST_F(DfuDownloadTest, ANonTolerantDeviceIsLookedForEveryTenSecondsUntilItsDeta
 {
     struct Case {
         const char* name;
-        std::uint16_t detachTimeOut;              // counted in seconds
+        std::uint16_t detachTimeOut;              // in milliseconds, as DFU 1.1 gives it
         std::optional<std::int64_t> backAfterMs;  // in application mode
         std::string backSerial;
         std::set<std::int64_t> scansMs;
@@ -406,9 +407,18 @@ TEST_F(DfuDownloadTest, ANonTolerantDeviceIsLookedForEveryTenSecondsUntilItsDeta
     };
     const Case cases[] = {
         {"time-out 0, never back", 0, std::nullopt, "", {10000}, false, 20000},
-        {"time-out 25, never back", 25, std::nullopt, "", {10000, 20000, 30000}, false, 40000},
-        {"back after 15 s", 25, 15000, "S-1", {10000, 20000}, true, 20000},
-        {"back with another serial", 25, 15000, "S-2", {10000, 20000, 30000}, false, 40000},
+        {"time-out 1000, never back", 1000, std::nullopt, "", {10000}, false, 20000},
+        {"time-out 25000, never back", 25000, std::nullopt, "", {10000, 20000, 30000}, false, 40000},
+        // The longest a device can declare: bounded at 80 s, not 18 hours.
+        {"time-out 65535, never back",
+         65535,
+         std::nullopt,
+         "",
+         {10000, 20000, 30000, 40000, 50000, 60000, 70000},
+         false,
+         80000},
+        {"back after 15 s", 25000, 15000, "S-1", {10000, 20000}, true, 20000},
+        {"back with another serial", 25000, 15000, "S-2", {10000, 20000, 30000}, false, 40000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -472,15 +482,28 @@ TEST_F(DfuDownloadTest, ACancelEventEndsTheDownloadAtItsNextWait)
 
 // --- on the simulated target -------------------------------------------------------------------
 
-TEST(DfuDownloadOnSimulatedTarget, TheWholeImageIsManifestedAndANonTolerantDeviceIsReopenedInApplicationMode)
+TEST(DfuDownloadOnSimulatedTarget, TheWholeImageIsManifestedAndANonTolerantDeviceIsFoundAgainOnlyIfItRestarts)
 {
     struct Case {
         const char* scenario;
-        bool tolerant;
+        bool ok;
+        std::uint8_t bState;
+        std::uint16_t productAfter;
+        const char* log;  // the end of the last line written
     };
-    const Case cases[] = {{"mode=dfu", true}, {"mode=dfu,tolerant=0,detach-timeout=30", false}};
+    const Case cases[] = {
+        {"mode=dfu", true, 2, 0x0B72, ""},
+        // Restarts by itself: reopened in application mode.
+        {"mode=dfu,tolerant=0,lenient", true, 8, 0x0B70, ""},
+        // Waits for a USB reset the download does not send: looked for once, then given up.
+        {"mode=dfu,tolerant=0,detach-timeout=3000", false, 7, 0x0B72,
+         "not back in application mode within its wDetachTimeOut of 3000 ms (looked for 1 times)\n"},
+    };
+    std::ostringstream log;
+    VT::GP::setLogStream(VT::GP::logLevel, &log);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario);
+        log.str("");
         testing::SimulatedDevice sim(c.scenario);
         const auto image = pattern(172288);
         sim.bus.expectFirmware(image, pattern(16384));
@@ -488,21 +511,25 @@ TEST(DfuDownloadOnSimulatedTarget, TheWholeImageIsManifestedAndANonTolerantDevic
         ASSERT_TRUE(device.open({testing::firstPath(targetDfuInterface)}));
         ASSERT_EQ(device.mode(), 2);
         DFUStatus status;
-        ASSERT_TRUE(device.download(image.data(), static_cast<std::uint32_t>(image.size()), status));
-        EXPECT_EQ(status.bStatus, 0);
+        const auto start = sim.elapsedMs();
+        EXPECT_EQ(device.download(image.data(), static_cast<std::uint32_t>(image.size()), status), c.ok);
+        EXPECT_EQ(status.bStatus, c.ok ? 0 : 14);
         EXPECT_EQ(sim.bus.receivedMainImage(), image);
-        if (c.tolerant) {
-            EXPECT_EQ(status.bState, 2);
-            EXPECT_EQ(sim.bus.dfuState(), 2);
-            EXPECT_EQ(device.mode(), 2);
+        EXPECT_EQ(sim.bus.productId(), c.productAfter);
+        if (c.ok) {
+            EXPECT_EQ(status.bState, c.bState);
+            EXPECT_EQ(device.mode(), c.productAfter == 0x0B70 ? 1 : 2);
         } else {
-            // The device restarted its application, and the download followed it.
-            EXPECT_EQ(status.bState, 8);
-            EXPECT_EQ(device.mode(), 1);
-            EXPECT_EQ(device.info().productId, 0x0B70);
-            EXPECT_EQ(sim.bus.productId(), 0x0B70);
+            // 169 busy blocks polled after 5 ms each; one scan after 10 s, the end after 20 s.
+            EXPECT_EQ(sim.elapsedMs() - start, 169 * 5 + 20000);
+            EXPECT_EQ(sim.bus.dfuState(), 8);
         }
+        const std::string written = log.str();
+        EXPECT_TRUE(written.size() >= std::strlen(c.log) &&
+                    written.compare(written.size() - std::strlen(c.log), std::string::npos, c.log) == 0)
+            << written;
     }
+    VT::GP::setLogStream(VT::GP::logLevel, nullptr);
 }
 
 }  // namespace

@@ -362,7 +362,7 @@ ScriptedDevice dfuModeOn(const std::string& port, const std::string& serial)
     return d;
 }
 
-TEST_F(DfuDeviceTest, ReopenInDfuModeFindsTheDeviceBySerialNumberAfterThePause)
+TEST_F(DfuDeviceTest, ReopenInDfuModeFindsTheDeviceBySerialNumberOrItsPortAfterThePause)
 {
     struct Case {
         const char* name;
@@ -374,7 +374,15 @@ TEST_F(DfuDeviceTest, ReopenInDfuModeFindsTheDeviceBySerialNumberAfterThePause)
         {"same serial", "S-1", {dfuModeOn("sim-8", "S-1")}, "sim-8"},
         {"another serial only", "S-1", {dfuModeOn("sim-8", "S-9")}, std::nullopt},
         {"the matching one of two", "S-1", {dfuModeOn("sim-8", "S-9"), dfuModeOn("sim-9", "S-1")}, "sim-9"},
-        {"no serial: the first one", "", {dfuModeOn("sim-8", "S-9"), dfuModeOn("sim-9", "S-1")}, "sim-8"},
+        // Without a serial number only the port the device was on tells it from the others.
+        {"no serial: back on its port beside others",
+         "",
+         {dfuModeOn("sim-6", ""), dfuModeOn("sim-7", ""), dfuModeOn("sim-8", "S-9")},
+         "sim-7"},
+        {"no serial: others in update mode only",
+         "",
+         {dfuModeOn("sim-8", ""), dfuModeOn("sim-9", "S-1")},
+         std::nullopt},
         {"nothing in DFU mode", "S-1", {}, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -396,6 +404,17 @@ TEST_F(DfuDeviceTest, ReopenInDfuModeFindsTheDeviceBySerialNumberAfterThePause)
         }
         device.close();
     }
+}
+
+TEST_F(DfuDeviceTest, AClosedDeviceWithoutSerialNumberIsLookedForOnThePortItWasDetachedFrom)
+{
+    host.setDevices({targetDevice(false, "")});
+    ASSERT_TRUE(openOn("sim-7"));
+    device.detach();
+    ASSERT_FALSE(device.reopenInDfuMode());  // not back yet
+    host.setDevices({dfuModeOn("sim-5", ""), dfuModeOn("sim-7", "")});
+    ASSERT_TRUE(device.reopenInDfuMode());
+    EXPECT_NE(device.path().find(u"#sim-7#"), std::u16string::npos);
 }
 
 TEST_F(DfuDeviceTest, ReopenInDfuModeOfAClosedDeviceSkipsThePause)

@@ -248,6 +248,42 @@ TEST(USBDevice, TimedOutRequestIsCancelledAndItsLateCompletionTouchesNothing)
     EXPECT_EQ(first.transferred, 0u);
 }
 
+TEST(USBDevice, ACancelThatNeverCompletesEndsTheRequestInBoundedTimeAndTheDeviceRestsUntilClosed)
+{
+    // The driver loses the first revision read: no answer, and its cancel never completes.
+    SimulatedDevice sim("stuck-at=revision:0");
+    USBDevice device;
+    ASSERT_TRUE(device.open({dfuPath()}));
+    const std::int64_t sent = sim.elapsedMs();
+    std::array<std::uint8_t, 2> canary{0xCC, 0xCC};
+    auto lost = revisionRead(canary.data());
+    EXPECT_EQ(device.controlTransfer(lost), os::error::waitTimeout);
+    // The request's wait, then the bounded wait for the cancel.
+    EXPECT_EQ(sim.elapsedMs() - sent, 1000);
+
+    // Unusable now: nothing more goes out on the thread's record, and nothing waits.
+    sim.bus.clearRecord();
+    std::array<std::uint8_t, 2> reply{};
+    auto next = revisionRead(reply.data(), 1);
+    EXPECT_EQ(device.controlTransfer(next), os::error::notReady);
+    EXPECT_EQ(sim.elapsedMs() - sent, 1000);
+    EXPECT_TRUE(sim.bus.wire().empty());
+
+    // The lost request ends at last when the device goes; it writes nothing of the caller's.
+    sim.bus.unplug();
+    sim.sleepMs(100);
+    EXPECT_EQ(canary[0], 0xCC);
+    EXPECT_EQ(canary[1], 0xCC);
+    EXPECT_EQ(lost.transferred, 0u);
+
+    // Closed and opened again, the device is used as before.
+    device.close();
+    sim.bus.plug();
+    ASSERT_TRUE(device.open({dfuPath()}));
+    EXPECT_EQ(device.controlTransfer(next), 0u);
+    EXPECT_EQ(reply[0] | (reply[1] << 8), sim.bus.revision(1));
+}
+
 TEST(USBDevice, AbortEventCancelsWith1223AndAnExplicitTimeOutIsHonoured)
 {
     SimulatedDevice sim("pending-at=revision:*/2000");

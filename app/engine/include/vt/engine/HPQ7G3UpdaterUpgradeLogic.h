@@ -36,6 +36,8 @@ public:
     HPQ7G3UpdaterUpgradeLogic& operator=(const HPQ7G3UpdaterUpgradeLogic&) = delete;
 
     // Scans for the target in normal mode; the device ends open on the last interface that opened.
+    // Once an update has been started, only the device it went to is accepted (by its serial
+    // number, or its port without one), so that the versions read next are that device's.
     bool rescan();
     void onDeviceFound(const VHL2::USBDeviceOSHandle& handle, const VHL2::USBDeviceFilter& filter);
 
@@ -46,7 +48,8 @@ public:
 
     // Detach and reopen in DFU mode (a 5-second pause and a scan).
     bool enterDfuMode();
-    // Open in DFU mode already, or found there again.
+    // Open in DFU mode already, or found there again; either way only with a transfer size to
+    // download with.
     bool isInDfuMode();
 
     // Stores 0 and starts the worker, or stores -1 and starts nothing when the device is not open
@@ -67,8 +70,13 @@ public:
 private:
     struct Worker;
     void runUpgrade(Worker& worker);
+    bool usableInDfuMode() const;
     void joinFinishedRetirees();
 
+    // The device the last update went to: its serial number, or its port when it has none.
+    bool updateStarted_ = false;
+    std::string updatedSerial_;
+    std::u16string updatedPort_;
     // Set only by the destructor: a transfer in progress gives up at its next block, page or wait.
     os::Event shutdown_{os::Event::Reset::manual};
     VHL2::DFUDevice device_;

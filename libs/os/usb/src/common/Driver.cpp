@@ -198,21 +198,36 @@ void start(const std::shared_ptr<Request>& r)
 
 // Takes requests back from their callers: status operationAborted, record and event set. The host
 // is asked to stop each one after the lock is released. `only` picks the request of one record.
-void cancelWhere(FileState& f, bool allThreads, const Overlapped* only = nullptr)
+// Unless `force`, a transfer the host says no cancel can end stays pending, as a lost request does
+// with a real driver; closing the file takes back everything.
+void cancelWhere(FileState& f, bool allThreads, const Overlapped* only = nullptr, bool force = true)
 {
     const std::uint32_t me = currentThreadId();
-    std::vector<std::pair<std::shared_ptr<UsbDeviceHandle>, std::uint64_t>> stop;
+    std::vector<std::pair<std::shared_ptr<Request>, std::uint64_t>> chosen;
     {
         std::lock_guard<std::mutex> g(gDriverMutex);
-        const auto pending = f.pending;
-        for (const auto& r : pending) {
+        for (const auto& r : f.pending) {
             if ((!allThreads && r->thread != me) || (only != nullptr && r->overlapped != only)) {
                 continue;
             }
+            chosen.emplace_back(r, r->transfer);
+        }
+    }
+    std::vector<std::pair<std::shared_ptr<UsbDeviceHandle>, std::uint64_t>> stop;
+    std::vector<std::shared_ptr<Request>> takeBack;
+    for (const auto& [r, transfer] : chosen) {
+        if (transfer != 0) {
+            stop.emplace_back(r->handle, transfer);
+        }
+        // Asked outside the driver lock: the host takes its own.
+        if (force || transfer == 0 || r->handle->cancellable(transfer)) {
+            takeBack.push_back(r);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> g(gDriverMutex);
+        for (const auto& r : takeBack) {
             r->cancelled = true;
-            if (r->transfer != 0) {
-                stop.emplace_back(r->handle, r->transfer);
-            }
             finishLocked(*r, error::operationAborted, nullptr, 0);
         }
     }
@@ -393,7 +408,7 @@ bool cancelIo(DeviceFile* file)
         setLastError(error::invalidHandle);
         return false;
     }
-    cancelWhere(*file->state, false);
+    cancelWhere(*file->state, false, nullptr, false);
     setLastError(error::success);
     return true;
 }

@@ -22,8 +22,10 @@ UsbHost& resolveLocked()
         return *gInstalled;
     }
     if (gDefault == nullptr) {
+        // Set at all, even to nothing, it asks for the simulated bus: an empty or unreadable
+        // scenario is refused on standard error rather than taken to mean the hardware.
         const char* scenario = std::getenv("VT_SIMULATED_DEVICE");
-        gDefault = scenario != nullptr && *scenario != '\0' ? makeScenarioHost(scenario) : makeHardwareHost();
+        gDefault = scenario != nullptr ? makeScenarioHost(scenario) : makeHardwareHost();
     }
     return *gDefault;
 }

@@ -1,5 +1,6 @@
 #include "sim/DfuMachine.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace os::usb::sim {
@@ -24,6 +25,7 @@ void DfuMachine::enterApplicationMode()
     state_ = appIdle;
     status_ = statusOk;
     endlessBusy_ = false;
+    endlessManifest_ = false;
     manifestStarted_ = false;
 }
 
@@ -32,6 +34,7 @@ void DfuMachine::enterUpdateMode()
     state_ = dfuIdle;
     status_ = statusOk;
     endlessBusy_ = false;
+    endlessManifest_ = false;
     manifestStarted_ = false;
 }
 
@@ -40,9 +43,13 @@ void DfuMachine::advance(Clock::TimePoint now)
     if (state_ == dfuDnBusy && !endlessBusy_ && now >= busyUntil_) {
         state_ = dfuDnloadSync;
     }
-    if (state_ == dfuManifest && now >= manifestUntil_) {
+    if (state_ == dfuManifest && !endlessManifest_ && now >= manifestUntil_) {
         manifested_ = true;
         state_ = config_.manifestationTolerant ? dfuManifestSync : dfuManifestWaitReset;
+    }
+    // The detach timer ran out without a reset: DFU is off until the next DETACH.
+    if (state_ == appDetach && now >= detachUntil_) {
+        state_ = appIdle;
     }
 }
 
@@ -52,6 +59,26 @@ void DfuMachine::forceStall()
         state_ = dfuError;
         status_ = errStalledPacket;
     }
+}
+
+ResetOutcome DfuMachine::usbReset(bool applicationValid)
+{
+    if (state_ == appDetach) {
+        return ResetOutcome::entersUpdateMode;
+    }
+    if (!inUpdateMode()) {
+        return ResetOutcome::stays;
+    }
+    if (applicationValid) {
+        return ResetOutcome::runsApplication;
+    }
+    // Nothing to run: the device stays with its DFU firmware and says why.
+    state_ = dfuError;
+    status_ = errFirmware;
+    endlessBusy_ = false;
+    endlessManifest_ = false;
+    manifestStarted_ = false;
+    return ResetOutcome::stays;
 }
 
 DfuReply DfuMachine::stall()
@@ -76,6 +103,11 @@ std::uint8_t DfuMachine::verifyImage() const
         return errVerify;
     }
     return statusOk;
+}
+
+bool DfuMachine::tooEarly(Clock::TimePoint now) const
+{
+    return (state_ == dfuDnBusy && now < busyUntil_) || (state_ == dfuManifest && now < manifestUntil_);
 }
 
 DfuReply DfuMachine::acceptBlock(const ControlSetup& setup, std::span<const std::uint8_t> out,
@@ -118,13 +150,19 @@ DfuReply DfuMachine::request(const ControlSetup& setup, std::span<const std::uin
             return r == reqGetStatus ? statusReply(0) : DfuReply{UsbStatus::success, {state_}};
         }
         if (r == reqDetach && !isIn(setup) && state_ == appIdle) {
+            // wValue is the host's wDetachTimeOut; the device waits no longer than its own.
             state_ = appDetach;
+            detachUntil_ = now + std::chrono::milliseconds(std::min(setup.wValue, config_.detachTimeoutMs));
             effects.detachRequested = true;
             return {};
         }
         // Any other request is stalled; a detached device then gives up on DFU until asked again.
         state_ = appIdle;
         return {UsbStatus::stall, {}};
+    }
+    if (tooEarly(now) && !config_.lenient) {
+        // Still programming or manifesting: a strict device cannot answer before its time.
+        return stall();
     }
     if (isIn(setup) != wantsIn(r)) {
         return stall();
@@ -157,8 +195,8 @@ DfuReply DfuMachine::request(const ControlSetup& setup, std::span<const std::uin
         }
         if (endlessBusy_) {
             state_ = dfuDnBusy;
-            busyUntil_ = Clock::TimePoint::max();
-            return statusReply(config_.pollMs > 0 ? config_.pollMs : 5);
+            busyUntil_ = now + std::chrono::milliseconds(endlessPollMs());
+            return statusReply(endlessPollMs());
         }
         if (!blockProgrammed_ && config_.pollMs > 0) {
             blockProgrammed_ = true;
@@ -170,18 +208,24 @@ DfuReply DfuMachine::request(const ControlSetup& setup, std::span<const std::uin
         return statusReply(0);
 
     case dfuDnBusy:
-        // Polled before its time: answered with the time still to wait rather than a stall.
         if (r != reqGetStatus) {
             return stall();
         }
-        return statusReply(endlessBusy_ ? (config_.pollMs > 0 ? config_.pollMs : 5)
-                                        : msUntil(busyUntil_, now));
+        if (endlessBusy_ && now >= busyUntil_) {
+            // Never done: each poll in time is told to wait once more.
+            busyUntil_ = now + std::chrono::milliseconds(endlessPollMs());
+        }
+        // Lenient only: polled before its time, answered with the time still to wait.
+        return statusReply(msUntil(busyUntil_, now));
 
     case dfuDnloadIdle:
         if (r == reqDnload) {
             if (setup.wLength > 0) {
                 return acceptBlock(setup, out, faults, effects);
             }
+            // The zero-length block ends the data; its faults are manifestation's.
+            endStatus_ = faults.status;
+            endlessManifest_ = faults.endlessBusy;
             state_ = dfuManifestSync;
             return {};
         }
@@ -203,7 +247,11 @@ DfuReply DfuMachine::request(const ControlSetup& setup, std::span<const std::uin
             return statusReply(0);
         }
         if (!manifestStarted_) {
-            if (const std::uint8_t code = verifyImage(); code != statusOk) {
+            std::uint8_t code = verifyImage();
+            if (code == statusOk) {
+                code = endStatus_;
+            }
+            if (code != statusOk) {
                 status_ = code;
                 state_ = dfuError;
                 return statusReply(0);
@@ -218,10 +266,13 @@ DfuReply DfuMachine::request(const ControlSetup& setup, std::span<const std::uin
         return statusReply(0);
 
     case dfuManifest:
-        if (r == reqGetStatus) {
-            return statusReply(msUntil(manifestUntil_, now));
+        if (r != reqGetStatus) {
+            return stall();
         }
-        return stall();
+        if (endlessManifest_ && now >= manifestUntil_) {
+            manifestUntil_ = now + std::chrono::milliseconds(config_.manifestMs);
+        }
+        return statusReply(msUntil(manifestUntil_, now));
 
     case dfuManifestWaitReset:
         if (r == reqGetStatus) {

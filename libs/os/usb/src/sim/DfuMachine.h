@@ -1,7 +1,10 @@
 #pragma once
 // The DFU 1.1 state machine of the simulated target, for its runtime interface (application mode)
-// and its DFU-mode interface. Time-driven transitions (the end of a busy block, of manifestation)
-// are taken in advance(), which the target calls with the current time before every request.
+// and its DFU-mode interface: a request in, a reply out, with the time passed in, so that it can
+// answer any transport. Time-driven transitions (the end of a busy block, of manifestation, of the
+// detach timer) are taken in advance(), which the owner calls with the current time before every
+// request. Strict by default: a request while dfuDNBUSY or dfuMANIFEST before the poll time-out it
+// announced has passed is stalled (and the device enters dfuERROR), as DFU 1.1's state table says.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -32,6 +35,7 @@ enum DfuStatusCode : std::uint8_t {
     errVerify = 7,
     errAddress = 8,
     errNotDone = 9,
+    errFirmware = 10,
     errStalledPacket = 15,
 };
 
@@ -58,10 +62,17 @@ struct DfuEffects {
     Clock::TimePoint manifestationEnds{};
 };
 
-// Faults the bus aims at one block.
+// Faults the bus aims at one block; for the zero-length block they apply to manifestation.
 struct BlockFaults {
     std::uint8_t status = 0;  // error status reported after this block
     bool endlessBusy = false;
+};
+
+// What a USB reset makes of the device.
+enum class ResetOutcome : std::uint8_t {
+    stays,             // in the mode it was (in DFU mode without a valid application: dfuERROR)
+    entersUpdateMode,  // detached and reset in time: re-enumerates with its DFU firmware
+    runsApplication,   // in DFU mode with a valid application: re-enumerates running it
 };
 
 class DfuMachine {
@@ -73,6 +84,8 @@ public:
         std::uint32_t manifestMs = 100;
         std::size_t imageSize = 172288;
         std::vector<std::uint8_t> expectedImage;  // empty: any content of the right size
+        std::uint16_t detachTimeoutMs = 1000;     // wDetachTimeOut: the longest detach timer
+        bool lenient = false;                     // early polls answered, not stalled
     };
     explicit DfuMachine(Config config) : config_(std::move(config)) {}
 
@@ -85,6 +98,9 @@ public:
                      const BlockFaults& faults, DfuEffects& effects);
     // A stall forced by a fault: in update mode the device then reports dfuERROR.
     void forceStall();
+    // A USB reset at `now` (after advance(now)); `applicationValid` tells whether the device holds
+    // an application it can run.
+    ResetOutcome usbReset(bool applicationValid);
 
     DfuState state() const { return state_; }
     std::uint8_t status() const { return status_; }
@@ -99,6 +115,9 @@ private:
     DfuReply acceptBlock(const ControlSetup& setup, std::span<const std::uint8_t> out,
                          const BlockFaults& faults, DfuEffects& effects);
     std::uint8_t verifyImage() const;
+    // A request that comes while the device is still busy with what it announced.
+    bool tooEarly(Clock::TimePoint now) const;
+    std::uint32_t endlessPollMs() const { return config_.pollMs > 0 ? config_.pollMs : 5; }
 
     Config config_;
     DfuState state_ = appIdle;
@@ -108,10 +127,13 @@ private:
     std::uint8_t blockStatus_ = statusOk;  // what the GETSTATUS after the current block reports
     bool blockProgrammed_ = false;
     bool endlessBusy_ = false;
+    std::uint8_t endStatus_ = statusOk;  // what manifestation reports, from the zero-length block
+    bool endlessManifest_ = false;
     bool manifestStarted_ = false;
     bool manifested_ = false;
     Clock::TimePoint busyUntil_{};
     Clock::TimePoint manifestUntil_{};
+    Clock::TimePoint detachUntil_{};
 };
 
 }  // namespace os::usb::sim

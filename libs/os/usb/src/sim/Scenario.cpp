@@ -1,7 +1,9 @@
 #include "os/usb/Scenario.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <string>
 #include <utility>
 
 namespace os::usb {
@@ -22,17 +24,6 @@ constexpr std::array<std::pair<std::string_view, RequestKind>, 14> kindNames{{
     {"reset", RequestKind::reset},
     {"other", RequestKind::other},
 }};
-
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
 
 bool parseNumber(std::string_view s, std::uint64_t max, std::uint32_t& out)
 {
@@ -199,51 +190,169 @@ bool failFinish(Value v, Scenario& s)
     return true;
 }
 
+// One word of the language: how its value is read, what the value must be (for the refusal), and
+// whether the item may be given more than once (faults add up; a setting given twice is a mistake).
 struct Item {
-    std::string_view key;
+    std::string_view word;
     bool (*read)(Value value, Scenario& s);
+    std::string_view wants;
+    bool repeatable = false;
 };
+constexpr std::string_view noValue = "takes no value";
+constexpr std::string_view number16Value = "wants a number up to 0xFFFF";
+constexpr std::string_view msValue = "wants milliseconds, a number up to 4294967295";
+constexpr std::string_view truthValue = "wants 0 or 1";
+constexpr std::string_view textValue = "wants a text (empty: none)";
+constexpr std::string_view pairValue = "wants two numbers up to 0xFFFF as <r0>/<r1>";
+constexpr std::string_view selectorValue = "wants a request selector: <kind>:<n>, <kind>, <kind>:* or <n>";
+constexpr std::string_view selectorArgumentValue =
+    "wants a request selector, optionally with /<number>: <kind>:<n>[/<number>]";
+constexpr std::string_view blockValue = "wants dnload:<n>";
+constexpr std::string_view blockStatusValue = "wants dnload:<n>[/<status 1-255>]";
 constexpr Item items[] = {
-    {"normal", &nothing},
-    {"serial", &text<&Scenario::serial>},
-    {"dfu-serial", &text<&Scenario::dfuSerial>},
-    {"version", &number16<&Scenario::version>},
-    {"after-version", &number16<&Scenario::afterVersion>},
-    {"revisions", &pair16<&Scenario::revision0, &Scenario::revision1>},
-    {"after-revisions", &pair16<&Scenario::afterRevision0, &Scenario::afterRevision1>},
-    {"transfer-size", &number16<&Scenario::transferSize>},
-    {"detach-timeout", &number16<&Scenario::detachTimeout>},
-    {"tolerant", &truth<&Scenario::manifestationTolerant>},
-    {"will-detach", &truth<&Scenario::willDetach>},
-    {"mode", &mode},
-    {"unplugged", &flag<&Scenario::startUnplugged>},
-    {"latency", &milliseconds<&Scenario::latencyMs>},
-    {"poll", &milliseconds<&Scenario::pollMs>},
-    {"manifest", &milliseconds<&Scenario::manifestMs>},
-    {"detach-delay", &milliseconds<&Scenario::detachDelayMs>},
-    {"reenum-delay", &milliseconds<&Scenario::reenumDelayMs>},
-    {"ignore-detach", &flag<&Scenario::ignoreDetach>},
-    {"no-reenum", &flag<&Scenario::noReenumeration>},
-    {"vanish-on-open", &flag<&Scenario::vanishOnOpen>},
-    {"exclusive", &flag<&Scenario::refuseSecondOpen>},
-    {"fail-finish", &failFinish},
-    {"stall-at", &fault<Fault::Type::stall>},
-    {"error-at", &fault<Fault::Type::error>},
-    {"short-at", &fault<Fault::Type::shortReply>},
-    {"pending-at", &fault<Fault::Type::pending>},
-    {"unplug-at", &fault<Fault::Type::unplug>},
-    {"status-at", &fault<Fault::Type::dfuStatus>},
-    {"busy-at", &fault<Fault::Type::endlessBusy>},
+    {"normal", &nothing, noValue, true},
+    {"serial", &text<&Scenario::serial>, textValue},
+    {"dfu-serial", &text<&Scenario::dfuSerial>, textValue},
+    {"version", &number16<&Scenario::version>, number16Value},
+    {"after-version", &number16<&Scenario::afterVersion>, number16Value},
+    {"revisions", &pair16<&Scenario::revision0, &Scenario::revision1>, pairValue},
+    {"after-revisions", &pair16<&Scenario::afterRevision0, &Scenario::afterRevision1>, pairValue},
+    {"transfer-size", &number16<&Scenario::transferSize>, number16Value},
+    {"detach-timeout", &number16<&Scenario::detachTimeout>, number16Value},
+    {"tolerant", &truth<&Scenario::manifestationTolerant>, truthValue},
+    {"will-detach", &truth<&Scenario::willDetach>, truthValue},
+    {"mode", &mode, "wants dfu or normal"},
+    {"unplugged", &flag<&Scenario::startUnplugged>, noValue},
+    {"latency", &milliseconds<&Scenario::latencyMs>, msValue},
+    {"poll", &milliseconds<&Scenario::pollMs>, msValue},
+    {"manifest", &milliseconds<&Scenario::manifestMs>, msValue},
+    {"detach-delay", &milliseconds<&Scenario::detachDelayMs>, msValue},
+    {"reenum-delay", &milliseconds<&Scenario::reenumDelayMs>, msValue},
+    {"ignore-detach", &flag<&Scenario::ignoreDetach>, noValue},
+    {"no-reenum", &flag<&Scenario::noReenumeration>, noValue},
+    {"vanish-on-open", &flag<&Scenario::vanishOnOpen>, noValue},
+    {"exclusive", &flag<&Scenario::refuseSecondOpen>, noValue},
+    {"lenient", &flag<&Scenario::lenient>, noValue},
+    {"fail-finish", &failFinish, noValue, true},
+    {"stall-at", &fault<Fault::Type::stall>, selectorValue, true},
+    {"error-at", &fault<Fault::Type::error>, selectorValue, true},
+    {"short-at", &fault<Fault::Type::shortReply>, selectorArgumentValue, true},
+    {"pending-at", &fault<Fault::Type::pending>, selectorArgumentValue, true},
+    {"unplug-at", &fault<Fault::Type::unplug>, selectorValue, true},
+    {"stuck-at", &fault<Fault::Type::stuck>, selectorValue, true},
+    {"status-at", &fault<Fault::Type::dfuStatus>, blockStatusValue, true},
+    {"busy-at", &fault<Fault::Type::endlessBusy>, blockValue, true},
 };
 
-bool parseItem(std::string_view key, Value value, Scenario& s)
+const Item* findItem(std::string_view word)
 {
     for (const Item& item : items) {
-        if (item.key == key) {
-            return item.read(value, s);
+        if (item.word == word) {
+            return &item;
         }
     }
-    return false;
+    return nullptr;
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && isSpace(s.front())) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && isSpace(s.back())) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// An item as a refusal shows it: control characters escaped and a long item cut, so that the
+// message stays one short line.
+std::string shown(std::string_view item)
+{
+    constexpr std::size_t maxShown = 60;
+    std::string out = "\"";
+    std::size_t i = 0;
+    for (; i < item.size() && out.size() < maxShown; ++i) {
+        const char c = item[i];
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (isControl(c)) {
+            static constexpr char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[(static_cast<unsigned char>(c) >> 4) & 15];
+            out += hex[static_cast<unsigned char>(c) & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+    if (i < item.size()) {
+        out.insert(out.size() - 1, "...");
+        out += " (" + std::to_string(item.size()) + " characters)";
+    }
+    return out;
+}
+
+// Reads one device's items into `s`; false with the refusal in `error`.
+bool parseDevice(std::string_view text, Scenario& s, std::string& error)
+{
+    std::vector<std::string_view> seen;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        const std::size_t end = comma == std::string_view::npos ? text.size() : comma;
+        const std::string_view item = trim(text.substr(start, end - start));
+        if (!item.empty()) {
+            if (item.back() == '\\' && comma != std::string_view::npos) {
+                // "serial=a\,b": the comma still ends the item; say so rather than refuse "b".
+                const std::size_t next = text.find(',', comma + 1);
+                const std::string_view whole =
+                    trim(text.substr(start, (next == std::string_view::npos ? text.size() : next) - start));
+                error = "scenario item " + shown(whole) +
+                        " not understood: a value cannot hold a comma (a backslash does not escape one)";
+                return false;
+            }
+            if (std::find_if(item.begin(), item.end(), isControl) != item.end()) {
+                error = "scenario item " + shown(item) + " not understood: it holds a control character";
+                return false;
+            }
+            const auto eq = item.find('=');
+            const std::string_view word = trim(item.substr(0, eq));
+            std::optional<std::string_view> value;
+            if (eq != std::string_view::npos) {
+                value = trim(item.substr(eq + 1));
+            }
+            const Item* known = findItem(word);
+            if (known == nullptr) {
+                error = "scenario item not understood: " + shown(item);
+                return false;
+            }
+            if (!known->repeatable) {
+                if (std::find(seen.begin(), seen.end(), known->word) != seen.end()) {
+                    error = "scenario item " + shown(item) + " not understood: " + std::string(known->word) +
+                            " is given twice";
+                    return false;
+                }
+                seen.push_back(known->word);
+            }
+            if (!known->read(value, s)) {
+                error = "scenario item " + shown(item) + " not understood: " + std::string(known->word) +
+                        " " + std::string(known->wants);
+                return false;
+            }
+        }
+        if (comma == std::string_view::npos) {
+            return true;
+        }
+        start = comma + 1;
+    }
 }
 }  // namespace
 
@@ -265,32 +374,52 @@ bool RequestSelector::matches(RequestKind k, std::uint32_t kindIndex, std::uint3
     return kind == k && (!index || *index == kindIndex);
 }
 
-bool parseScenario(std::string_view text, Scenario& scenario, std::string& error)
+bool parseScenario(std::string_view text, std::vector<Scenario>& devices, std::string& error)
 {
-    Scenario s;
+    if (trim(text).empty()) {
+        error = "empty scenario (\"normal\" is the default device)";
+        return false;
+    }
+    std::vector<Scenario> parsed;
     std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t comma = text.find(',', start);
-        const std::size_t end = comma == std::string_view::npos ? text.size() : comma;
-        const std::string_view item = trim(text.substr(start, end - start));
-        if (!item.empty()) {
-            const auto eq = item.find('=');
-            const std::string_view key = trim(item.substr(0, eq));
-            std::optional<std::string_view> value;
-            if (eq != std::string_view::npos) {
-                value = trim(item.substr(eq + 1));
-            }
-            if (!parseItem(key, value, s)) {
-                error = "scenario item not understood: \"" + std::string(item) + "\"";
-                return false;
-            }
+    for (;;) {
+        const std::size_t semicolon = text.find(';', start);
+        const std::size_t end = semicolon == std::string_view::npos ? text.size() : semicolon;
+        const std::string_view device = text.substr(start, end - start);
+        std::string why;
+        Scenario s;
+        if (trim(device).empty()) {
+            why = "no items (\"normal\" is the default device)";
+        } else {
+            parseDevice(device, s, why);
         }
-        if (comma == std::string_view::npos) {
+        if (!why.empty()) {
+            error = semicolon == std::string_view::npos && parsed.empty()
+                        ? why
+                        : "device " + std::to_string(parsed.size() + 1) + ": " + why;
+            return false;
+        }
+        parsed.push_back(std::move(s));
+        if (semicolon == std::string_view::npos) {
             break;
         }
-        start = comma + 1;
+        start = semicolon + 1;
     }
-    scenario = std::move(s);
+    devices = std::move(parsed);
+    return true;
+}
+
+bool parseScenario(std::string_view text, Scenario& scenario, std::string& error)
+{
+    std::vector<Scenario> devices;
+    if (!parseScenario(text, devices, error)) {
+        return false;
+    }
+    if (devices.size() != 1) {
+        error = "scenario of " + std::to_string(devices.size()) + " devices where one is wanted";
+        return false;
+    }
+    scenario = std::move(devices.front());
     return true;
 }
 

@@ -5,7 +5,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "common/HostFactories.h"
@@ -14,20 +16,23 @@
 
 namespace os::usb {
 namespace {
-constexpr const char* port = "sim-1";
 constexpr std::uint32_t defaultPendingMs = 2000;
 constexpr std::size_t kindCount = static_cast<std::size_t>(RequestKind::other) + 1;
+
+std::string portOf(std::size_t device) { return "sim-" + std::to_string(device + 1); }
 }  // namespace
 
 struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<SimulatedBus::Core> {
     struct Completion {
         std::uint64_t id = 0;
+        std::size_t device = 0;
         Clock::TimePoint at{};
         TransferDone done;
         TransferBuffer buffer;
         std::vector<std::uint8_t> reply;
         UsbStatus status = UsbStatus::success;
         bool cancellable = true;  // false: the device answers whatever the host asks
+        bool stuck = false;       // never answered; a cancel cannot end it either
         bool cancelRequested = false;
         std::uint64_t generation = 0;
     };
@@ -37,24 +42,40 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
         const Fault* shortReply = nullptr;
         const Fault* pending = nullptr;
         const Fault* unplug = nullptr;
+        const Fault* stuck = nullptr;
         sim::BlockFaults block;
     };
+    // One device of the scenario with what the bus keeps for it.
+    struct Device {
+        Device(const Scenario& s, std::size_t index, Clock::TimePoint now)
+            : scenario(s),
+              target(s, portOf(index), now)
+        {
+        }
+        const Scenario scenario;
+        sim::SimulatedTarget target;
+        std::array<std::uint32_t, kindCount> counts{};
+        std::weak_ptr<UsbDeviceHandle> liveHandle;
+        std::uint64_t liveGeneration = 0;
+        bool vanished = false;
+    };
 
-    explicit Core(const Scenario& s) : clock(Clock::current()), scenario(s), target(s, port, clock.now()) {}
+    explicit Core(const std::vector<Scenario>& scenarios) : clock(Clock::current())
+    {
+        devices.reserve(scenarios.size());
+        for (std::size_t i = 0; i < scenarios.size(); ++i) {
+            devices.emplace_back(scenarios[i], i, clock.now());
+        }
+    }
 
     Clock& clock;
-    const Scenario scenario;
     mutable std::mutex m;
     std::condition_variable cv;
-    sim::SimulatedTarget target;
+    std::vector<Device> devices;  // fixed once made
     std::vector<WireRecord> log;
-    std::array<std::uint32_t, kindCount> counts{};
     std::uint64_t nextId = 0;
     std::vector<Completion> completions;
     std::vector<sim::PresenceChange> changes;
-    std::weak_ptr<UsbDeviceHandle> liveHandle;
-    std::uint64_t liveGeneration = 0;
-    bool vanished = false;
     bool stop = false;
     bool wake = false;
     std::recursive_mutex sinkMutex;
@@ -66,8 +87,20 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
     void settle(Clock::TimePoint now)
     {
         const std::size_t before = changes.size();
-        target.advance(now, changes);
+        for (auto& d : devices) {
+            d.target.advance(now, changes);
+        }
         noteChanges(before, now);
+    }
+
+    std::size_t deviceOf(const std::string& port) const
+    {
+        for (std::size_t i = 0; i < devices.size(); ++i) {
+            if (portOf(i) == port) {
+                return i;
+            }
+        }
+        return devices.size();
     }
 
     void noteChanges(std::size_t from, Clock::TimePoint now)
@@ -79,6 +112,7 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
             WireRecord r;
             r.kind = changes[i].arrived ? WireRecord::Kind::arrival : WireRecord::Kind::removal;
             r.time = changes[i].at;
+            r.device = deviceOf(changes[i].device.port);
             if (auto d = changes[i].device.deviceDescriptor; d.size() >= 12) {
                 r.productId = readLe16(d.data() + 10);
             }
@@ -86,9 +120,11 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
         }
         // Whatever was in flight on a device that left fails now.
         for (auto& c : completions) {
-            if (!target.present() || c.generation != target.generation()) {
+            const sim::SimulatedTarget& t = devices[c.device].target;
+            if (!t.present() || c.generation != t.generation()) {
                 c.status = UsbStatus::noDevice;
                 c.reply.clear();
+                c.stuck = false;
                 c.at = std::min(c.at, now);
             }
         }
@@ -101,13 +137,26 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
         cv.notify_all();
     }
 
-    Faults faultsFor(RequestKind kind)
+    std::optional<Clock::TimePoint> nextEvent() const
     {
-        const std::uint32_t kindIndex = counts[static_cast<std::size_t>(kind)]++;
-        const std::uint32_t anyIndex = counts[static_cast<std::size_t>(RequestKind::any)]++;
+        std::optional<Clock::TimePoint> earliest;
+        for (const auto& d : devices) {
+            if (auto t = d.target.nextEvent(); t && (!earliest || *t < *earliest)) {
+                earliest = t;
+            }
+        }
+        return earliest;
+    }
+
+    Faults faultsFor(Device& d, RequestKind kind)
+    {
+        const std::uint32_t kindIndex = d.counts[static_cast<std::size_t>(kind)]++;
+        const std::uint32_t anyIndex = d.counts[static_cast<std::size_t>(RequestKind::any)]++;
         Faults f;
-        for (const Fault& fault : scenario.faults) {
-            if (!fault.on.matches(kind, kindIndex, anyIndex)) {
+        for (const Fault& fault : d.scenario.faults) {
+            // Those aim at the descriptor an enumeration gives, which the target applies itself.
+            if (fault.on.kind == RequestKind::configDescriptor ||
+                !fault.on.matches(kind, kindIndex, anyIndex)) {
                 continue;
             }
             switch (fault.type) {
@@ -126,6 +175,9 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
             case Fault::Type::unplug:
                 f.unplug = &fault;
                 break;
+            case Fault::Type::stuck:
+                f.stuck = &fault;
+                break;
             case Fault::Type::dfuStatus:
                 f.block.status = static_cast<std::uint8_t>(fault.argument.value_or(3));
                 break;
@@ -138,34 +190,54 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
     }
 
     // Files the outcome: at once (the caller runs `done` after unlocking) or later on the thread.
-    bool deliverLater(std::uint64_t id, Clock::TimePoint now, const Faults& f, TransferDone& done,
-                      TransferBuffer& buffer, std::vector<std::uint8_t>& reply, UsbStatus status,
-                      std::uint64_t generation)
+    bool deliverLater(std::uint64_t id, std::size_t device, Clock::TimePoint now, const Faults& f,
+                      TransferDone& done, TransferBuffer& buffer, std::vector<std::uint8_t>& reply,
+                      UsbStatus status, std::uint64_t generation)
     {
-        const std::uint32_t delay =
-            f.pending ? f.pending->argument.value_or(defaultPendingMs) : scenario.latencyMs;
-        if (delay == 0) {
-            return false;
+        Completion c{id,
+                     device,
+                     now,
+                     {},
+                     {},
+                     {},
+                     status,
+                     f.pending == nullptr && f.stuck == nullptr,
+                     f.stuck != nullptr,
+                     false,
+                     generation};
+        if (f.stuck) {
+            c.at = Clock::TimePoint::max();
+        } else {
+            const std::uint32_t delay = f.pending ? f.pending->argument.value_or(defaultPendingMs)
+                                                  : devices[device].scenario.latencyMs;
+            if (delay == 0) {
+                return false;
+            }
+            c.at = now + std::chrono::milliseconds(delay);
         }
-        completions.push_back({id, now + std::chrono::milliseconds(delay), std::move(done), std::move(buffer),
-                               std::move(reply), status, f.pending == nullptr, false, generation});
+        c.done = std::move(done);
+        c.buffer = std::move(buffer);
+        c.reply = std::move(reply);
+        completions.push_back(std::move(c));
         wakeThread();
         return true;
     }
 
     // --- transfers ------------------------------------------------------------------------
 
-    std::uint64_t submitControl(std::uint64_t generation, const ControlSetup& setup, TransferBuffer buffer,
-                                TransferDone done)
+    std::uint64_t submitControl(std::size_t device, std::uint64_t generation, const ControlSetup& setup,
+                                TransferBuffer buffer, TransferDone done)
     {
         std::unique_lock<std::mutex> lk(m);
         const Clock::TimePoint now = clock.now();
         settle(now);
+        Device& d = devices[device];
         const std::uint64_t id = ++nextId;
         WireRecord rec;
         rec.kind = WireRecord::Kind::control;
         rec.time = now;
-        rec.productId = target.productId();
+        rec.device = device;
+        rec.productId = d.target.productId();
         rec.setup = setup;
         std::vector<std::uint8_t> out;
         if (!setup.deviceToHost() && buffer) {
@@ -177,20 +249,22 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
         UsbStatus status = UsbStatus::success;
         Faults f;
         const std::size_t before = changes.size();
-        if (stop || !target.present() || target.generation() != generation) {
+        if (stop || !d.target.present() || d.target.generation() != generation) {
             status = UsbStatus::noDevice;
         } else {
-            f = faultsFor(target.classify(setup));
+            f = faultsFor(d, d.target.classify(setup));
             if (f.unplug) {
-                target.unplug(now, changes);
+                d.target.unplug(now, changes);
                 status = UsbStatus::noDevice;
             } else if (f.error) {
                 status = UsbStatus::ioError;
             } else if (f.stall) {
-                target.forceStall(setup);
+                d.target.forceStall(setup);
                 status = UsbStatus::stall;
+            } else if (f.stuck) {
+                // The device never sees it.
             } else {
-                sim::DfuReply r = target.control(setup, out, now, f.block);
+                sim::DfuReply r = d.target.control(setup, out, now, f.block);
                 status = r.status;
                 reply = std::move(r.data);
                 if (f.shortReply && !reply.empty()) {
@@ -209,10 +283,10 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
         rec.status = status;
         log.push_back(std::move(rec));
         noteChanges(before, now);
-        if (target.nextEvent()) {
+        if (nextEvent()) {
             wakeThread();
         }
-        if (!f.unplug && !stop && deliverLater(id, now, f, done, buffer, reply, status, generation)) {
+        if (!f.unplug && !stop && deliverLater(id, device, now, f, done, buffer, reply, status, generation)) {
             return id;
         }
         lk.unlock();
@@ -220,43 +294,46 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
         return id;
     }
 
-    std::uint64_t submitReset(std::uint64_t generation, TransferDone done)
+    std::uint64_t submitReset(std::size_t device, std::uint64_t generation, TransferDone done)
     {
         std::unique_lock<std::mutex> lk(m);
         const Clock::TimePoint now = clock.now();
         settle(now);
+        Device& d = devices[device];
         const std::uint64_t id = ++nextId;
         WireRecord rec;
         rec.kind = WireRecord::Kind::reset;
         rec.time = now;
-        rec.productId = target.productId();
+        rec.device = device;
+        rec.productId = d.target.productId();
         UsbStatus status = UsbStatus::success;
         Faults f;
         const std::size_t before = changes.size();
-        if (stop || !target.present() || target.generation() != generation) {
+        if (stop || !d.target.present() || d.target.generation() != generation) {
             status = UsbStatus::noDevice;
         } else {
-            f = faultsFor(RequestKind::reset);
+            f = faultsFor(d, RequestKind::reset);
             if (f.unplug) {
-                target.unplug(now, changes);
+                d.target.unplug(now, changes);
                 status = UsbStatus::noDevice;
             } else if (f.error) {
                 status = UsbStatus::ioError;
             } else if (f.stall) {
                 status = UsbStatus::stall;
-            } else {
-                status = target.reset(now, changes);
+            } else if (!f.stuck) {
+                status = d.target.reset(now, changes);
             }
         }
         rec.status = status;
         log.push_back(std::move(rec));
         noteChanges(before, now);
-        if (target.nextEvent()) {
+        if (nextEvent()) {
             wakeThread();
         }
         std::vector<std::uint8_t> none;
         TransferBuffer noBuffer;
-        if (!f.unplug && !stop && deliverLater(id, now, f, done, noBuffer, none, status, generation)) {
+        if (!f.unplug && !stop &&
+            deliverLater(id, device, now, f, done, noBuffer, none, status, generation)) {
             return id;
         }
         lk.unlock();
@@ -275,7 +352,8 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
         WireRecord rec;
         rec.kind = WireRecord::Kind::cancel;
         rec.time = clock.now();
-        rec.productId = target.productId();
+        rec.device = it->device;
+        rec.productId = devices[it->device].target.productId();
         log.push_back(rec);
         if (!it->cancellable) {
             it->cancelRequested = true;
@@ -285,6 +363,14 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
         completions.erase(it);
         lk.unlock();
         c.done(UsbStatus::cancelled, 0);
+    }
+
+    bool cancellable(std::uint64_t id)
+    {
+        std::lock_guard<std::mutex> g(m);
+        const auto it = std::find_if(completions.begin(), completions.end(),
+                                     [&](const Completion& c) { return c.id == id; });
+        return it == completions.end() || !it->stuck;
     }
 
     static void finish(TransferDone& done, const TransferBuffer& buffer,
@@ -298,7 +384,7 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
         done(status, static_cast<std::uint32_t>(n));
     }
 
-    // --- the device's own thread -----------------------------------------------------------
+    // --- the devices' own thread -----------------------------------------------------------
 
     void run()
     {
@@ -321,7 +407,8 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
                         WireRecord rec;
                         rec.kind = WireRecord::Kind::lateCompletion;
                         rec.time = now;
-                        rec.productId = target.productId();
+                        rec.device = c.device;
+                        rec.productId = devices[c.device].target.productId();
                         rec.data = c.reply;
                         rec.status = c.status;
                         log.push_back(std::move(rec));
@@ -336,7 +423,7 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
                 continue;
             }
             Clock::TimePoint deadline = Clock::TimePoint::max();
-            if (auto t = target.nextEvent()) {
+            if (auto t = nextEvent()) {
                 deadline = *t;
             }
             if (!completions.empty()) {
@@ -405,34 +492,39 @@ struct SimulatedBus::Core final : UsbHost, std::enable_shared_from_this<Simulate
 namespace {
 class SimHandle final : public UsbDeviceHandle {
 public:
-    SimHandle(std::shared_ptr<SimulatedBus::Core> core, std::uint64_t generation)
+    SimHandle(std::shared_ptr<SimulatedBus::Core> core, std::size_t device, std::uint64_t generation)
         : core_(std::move(core)),
+          device_(device),
           generation_(generation)
     {
     }
     std::uint64_t submitControl(const ControlSetup& setup, TransferBuffer buffer, TransferDone done) override
     {
-        return core_->submitControl(generation_, setup, std::move(buffer), std::move(done));
+        return core_->submitControl(device_, generation_, setup, std::move(buffer), std::move(done));
     }
     std::uint64_t submitReset(TransferDone done) override
     {
-        return core_->submitReset(generation_, std::move(done));
+        return core_->submitReset(device_, generation_, std::move(done));
     }
     void cancel(std::uint64_t id) override { core_->cancel(id); }
+    bool cancellable(std::uint64_t id) override { return core_->cancellable(id); }
 
 private:
     std::shared_ptr<SimulatedBus::Core> core_;
+    std::size_t device_;
     std::uint64_t generation_;
 };
 }  // namespace
 
-bool SimulatedBus::Core::listDevices(std::vector<UsbDeviceInfo>& devices, UsbStatus& error)
+bool SimulatedBus::Core::listDevices(std::vector<UsbDeviceInfo>& list, UsbStatus& error)
 {
     std::lock_guard<std::mutex> g(m);
     settle(clock.now());
-    devices.clear();
-    if (target.present()) {
-        devices.push_back(target.info());
+    list.clear();
+    for (const auto& d : devices) {
+        if (d.target.present()) {
+            list.push_back(d.target.info());
+        }
     }
     error = UsbStatus::success;
     return true;
@@ -443,36 +535,43 @@ std::shared_ptr<UsbDeviceHandle> SimulatedBus::Core::open(const std::string& por
     std::lock_guard<std::mutex> g(m);
     const Clock::TimePoint now = clock.now();
     settle(now);
+    const std::size_t index = deviceOf(port);
     WireRecord rec;
     rec.kind = WireRecord::Kind::open;
     rec.time = now;
-    rec.productId = target.productId();
+    rec.device = index;
     auto refuse = [&](UsbStatus s) {
         rec.status = s;
         log.push_back(rec);
         error = s;
         return std::shared_ptr<UsbDeviceHandle>();
     };
-    if (port != port || !target.present()) {
+    if (index == devices.size()) {
+        rec.device = 0;
         return refuse(UsbStatus::noDevice);
     }
-    if (scenario.vanishOnOpen && !vanished) {
-        vanished = true;
+    Device& d = devices[index];
+    rec.productId = d.target.productId();
+    if (!d.target.present()) {
+        return refuse(UsbStatus::noDevice);
+    }
+    if (d.scenario.vanishOnOpen && !d.vanished) {
+        d.vanished = true;
         const std::size_t before = changes.size();
-        target.unplug(now, changes);
+        d.target.unplug(now, changes);
         auto r = refuse(UsbStatus::noDevice);
         noteChanges(before, now);
         return r;
     }
-    auto live = liveHandle.lock();
-    if (live && liveGeneration == target.generation()) {
-        if (scenario.refuseSecondOpen) {
+    auto live = d.liveHandle.lock();
+    if (live && d.liveGeneration == d.target.generation()) {
+        if (d.scenario.refuseSecondOpen) {
             return refuse(UsbStatus::busy);
         }
     } else {
-        live = std::make_shared<SimHandle>(shared_from_this(), target.generation());
-        liveHandle = live;
-        liveGeneration = target.generation();
+        live = std::make_shared<SimHandle>(shared_from_this(), index, d.target.generation());
+        d.liveHandle = live;
+        d.liveGeneration = d.target.generation();
     }
     rec.status = UsbStatus::success;
     log.push_back(rec);
@@ -483,9 +582,9 @@ std::shared_ptr<UsbDeviceHandle> SimulatedBus::Core::open(const std::string& por
 // --- SimulatedBus ---------------------------------------------------------------------------
 
 namespace {
-Scenario parseOrThrow(std::string_view text)
+std::vector<Scenario> parseOrThrow(std::string_view text)
 {
-    Scenario s;
+    std::vector<Scenario> s;
     std::string error;
     if (!parseScenario(text, s, error)) {
         throw std::invalid_argument(error);
@@ -496,7 +595,10 @@ Scenario parseOrThrow(std::string_view text)
 
 SimulatedBus::SimulatedBus(std::string_view scenario) : SimulatedBus(parseOrThrow(scenario)) {}
 
-SimulatedBus::SimulatedBus(const Scenario& scenario) : core_(std::make_shared<Core>(scenario))
+SimulatedBus::SimulatedBus(const Scenario& scenario) : SimulatedBus(std::vector<Scenario>{scenario}) {}
+
+SimulatedBus::SimulatedBus(const std::vector<Scenario>& devices)
+    : core_(std::make_shared<Core>(devices.empty() ? std::vector<Scenario>{Scenario{}} : devices))
 {
     core_->start();
     previous_ = installHost(core_.get());
@@ -511,85 +613,89 @@ SimulatedBus::~SimulatedBus()
 
 UsbHost& SimulatedBus::host() { return *core_; }
 
-void SimulatedBus::plug()
+std::size_t SimulatedBus::deviceCount() const { return core_->devices.size(); }
+
+void SimulatedBus::plug(std::size_t device)
 {
     std::lock_guard<std::mutex> g(core_->m);
     const Clock::TimePoint now = core_->clock.now();
     core_->settle(now);
     const std::size_t before = core_->changes.size();
-    core_->target.plug(now, core_->changes);
+    core_->devices.at(device).target.plug(now, core_->changes);
     core_->noteChanges(before, now);
 }
 
-void SimulatedBus::unplug()
+void SimulatedBus::unplug(std::size_t device)
 {
     std::lock_guard<std::mutex> g(core_->m);
     const Clock::TimePoint now = core_->clock.now();
     core_->settle(now);
     const std::size_t before = core_->changes.size();
-    core_->target.unplug(now, core_->changes);
+    core_->devices.at(device).target.unplug(now, core_->changes);
     core_->noteChanges(before, now);
 }
 
-bool SimulatedBus::present() const
+bool SimulatedBus::present(std::size_t device) const
 {
     std::lock_guard<std::mutex> g(core_->m);
     core_->settle(core_->clock.now());
-    return core_->target.present();
+    return core_->devices.at(device).target.present();
 }
 
-std::uint16_t SimulatedBus::productId() const
+std::uint16_t SimulatedBus::productId(std::size_t device) const
 {
     std::lock_guard<std::mutex> g(core_->m);
     core_->settle(core_->clock.now());
-    return core_->target.productId();
+    return core_->devices.at(device).target.productId();
 }
 
-std::uint8_t SimulatedBus::dfuState() const
+std::uint8_t SimulatedBus::dfuState(std::size_t device) const
 {
     std::lock_guard<std::mutex> g(core_->m);
     core_->settle(core_->clock.now());
-    return core_->target.dfu().state();
+    return core_->devices.at(device).target.dfu().state();
 }
 
-std::uint8_t SimulatedBus::dfuStatus() const
+std::uint8_t SimulatedBus::dfuStatus(std::size_t device) const
 {
     std::lock_guard<std::mutex> g(core_->m);
     core_->settle(core_->clock.now());
-    return core_->target.dfu().status();
+    return core_->devices.at(device).target.dfu().status();
 }
 
 void SimulatedBus::expectFirmware(std::span<const std::uint8_t> mainImage,
                                   std::span<const std::uint8_t> secondaryImage)
 {
     std::lock_guard<std::mutex> g(core_->m);
-    core_->target.expectFirmware({mainImage.begin(), mainImage.end()},
-                                 {secondaryImage.begin(), secondaryImage.end()});
+    for (auto& d : core_->devices) {
+        d.target.expectFirmware({mainImage.begin(), mainImage.end()},
+                                {secondaryImage.begin(), secondaryImage.end()});
+    }
 }
 
-std::vector<std::uint8_t> SimulatedBus::receivedMainImage() const
+std::vector<std::uint8_t> SimulatedBus::receivedMainImage(std::size_t device) const
 {
     std::lock_guard<std::mutex> g(core_->m);
-    return core_->target.dfu().image();
+    return core_->devices.at(device).target.dfu().image();
 }
 
-std::vector<std::uint8_t> SimulatedBus::receivedSecondaryImage(int index) const
+std::vector<std::uint8_t> SimulatedBus::receivedSecondaryImage(int index, std::size_t device) const
 {
     std::lock_guard<std::mutex> g(core_->m);
-    return core_->target.secondaryWritten(index);
+    return core_->devices.at(device).target.secondaryWritten(index);
 }
 
-std::uint16_t SimulatedBus::installedVersion() const
+std::uint16_t SimulatedBus::installedVersion(std::size_t device) const
 {
     std::lock_guard<std::mutex> g(core_->m);
     core_->settle(core_->clock.now());
-    return core_->target.installedVersion();
+    return core_->devices.at(device).target.installedVersion();
 }
 
-std::uint16_t SimulatedBus::revision(int index) const
+std::uint16_t SimulatedBus::revision(int index, std::size_t device) const
 {
     std::lock_guard<std::mutex> g(core_->m);
-    return core_->target.revision(index);
+    return core_->devices.at(device).target.revision(index);
 }
 
 std::vector<WireRecord> SimulatedBus::record() const
@@ -646,19 +752,20 @@ std::string WireRecord::summary() const
 
 UsbHost* makeScenarioHost(std::string_view text)
 {
-    Scenario s;
+    std::vector<Scenario> devices;
     std::string error;
-    if (!parseScenario(text, s, error)) {
+    if (!parseScenario(text, devices, error)) {
         std::fprintf(stderr, "vt-usb: VT_SIMULATED_DEVICE: %s; the simulated bus stays empty\n",
                      error.c_str());
-        s = Scenario{};
-        s.startUnplugged = true;
+        Scenario none;
+        none.startUnplugged = true;
+        devices = {none};
     }
-    auto core = std::make_shared<SimulatedBus::Core>(s);
-    core->start();
-    // Lives until the process ends, like the hardware host.
-    auto* keep = new std::shared_ptr<SimulatedBus::Core>(core);
-    return keep->get();
+    // Lives until the process ends, like the hardware host, held where a leak check sees it.
+    static std::shared_ptr<SimulatedBus::Core> host;
+    host = std::make_shared<SimulatedBus::Core>(devices);
+    host->start();
+    return host.get();
 }
 
 }  // namespace os::usb

@@ -55,6 +55,8 @@ DfuMachine::Config dfuConfig(const Scenario& s)
     c.pollMs = s.pollMs;
     c.manifestMs = s.manifestMs;
     c.imageSize = mainImageSize;
+    c.detachTimeoutMs = s.detachTimeout;
+    c.lenient = s.lenient;
     return c;
 }
 
@@ -106,6 +108,24 @@ std::vector<std::uint8_t> SimulatedTarget::deviceDescriptor() const
 }
 
 std::vector<std::uint8_t> SimulatedTarget::configDescriptor() const
+{
+    std::vector<std::uint8_t> c = wholeConfigDescriptor();
+    // Counted by enumeration: the n-th time the device appears, the host reads it anew.
+    const std::uint32_t enumeration = generation_ > 0 ? static_cast<std::uint32_t>(generation_ - 1) : 0;
+    for (const Fault& f : scenario_.faults) {
+        if (f.on.kind != RequestKind::configDescriptor || (f.on.index && *f.on.index != enumeration)) {
+            continue;
+        }
+        if (f.type == Fault::Type::shortReply) {
+            c.resize(std::min<std::size_t>(c.size(), f.argument.value_or(c.size() - 1)));
+        } else if (f.type == Fault::Type::stall || f.type == Fault::Type::error) {
+            c.clear();
+        }
+    }
+    return c;
+}
+
+std::vector<std::uint8_t> SimulatedTarget::wholeConfigDescriptor() const
 {
     std::uint8_t attributes = dfuCanDownload;
     if (scenario_.manifestationTolerant) {
@@ -243,11 +263,6 @@ void SimulatedTarget::advance(Clock::TimePoint now, std::vector<PresenceChange>&
         case Timed::What::appear:
             if (!present_) {
                 appear(t.updateMode, t.at, changes);
-            }
-            break;
-        case Timed::What::detachExpired:
-            if (present_ && !updateMode_ && dfu_.state() == appDetach) {
-                dfu_.enterApplicationMode();
             }
             break;
         }
@@ -392,8 +407,9 @@ DfuReply SimulatedTarget::control(const ControlSetup& s, std::span<const std::ui
     if (fx.imageStarted) {
         appValid_ = false;
     }
-    if (fx.manifestationStarted && !scenario_.manifestationTolerant) {
-        // Not manifestation tolerant: the device restarts its application by itself afterwards.
+    if (fx.manifestationStarted && !scenario_.manifestationTolerant && scenario_.lenient) {
+        // Lenient only: a device that is not manifestation tolerant restarts its application by
+        // itself, where a strict one waits in dfuMANIFEST-WAIT-RESET for the host's USB reset.
         scheduleReenumeration(fx.manifestationEnds, false, true);
     }
     if (fx.detachRequested) {
@@ -402,10 +418,8 @@ DfuReply SimulatedTarget::control(const ControlSetup& s, std::span<const std::ui
         } else if (scenario_.willDetach) {
             scheduleReenumeration(now + std::chrono::milliseconds(scenario_.detachDelayMs), true,
                                   !scenario_.noReenumeration);
-        } else {
-            timed_.push_back(
-                {Timed::What::detachExpired, now + std::chrono::milliseconds(scenario_.detachTimeout)});
         }
+        // Otherwise the DFU machine's detach timer waits for the host's reset.
     }
     return reply;
 }
@@ -422,18 +436,14 @@ UsbStatus SimulatedTarget::reset(Clock::TimePoint now, std::vector<PresenceChang
     if (!present_) {
         return UsbStatus::noDevice;
     }
-    if (updateMode_) {
-        if (!appValid_) {
-            dfu_.enterUpdateMode();
-            return UsbStatus::success;
-        }
+    switch (dfu_.usbReset(appValid_)) {
+    case ResetOutcome::runsApplication:
         timed_.clear();
         dropOff(now, changes);
         timed_.push_back(
             {Timed::What::appear, now + std::chrono::milliseconds(scenario_.reenumDelayMs), false});
         return UsbStatus::noDevice;
-    }
-    if (dfu_.state() == appDetach) {
+    case ResetOutcome::entersUpdateMode:
         timed_.clear();
         dropOff(now, changes);
         if (!scenario_.noReenumeration) {
@@ -441,8 +451,9 @@ UsbStatus SimulatedTarget::reset(Clock::TimePoint now, std::vector<PresenceChang
                 {Timed::What::appear, now + std::chrono::milliseconds(scenario_.reenumDelayMs), true});
         }
         return UsbStatus::noDevice;
+    case ResetOutcome::stays:
+        break;
     }
-    dfu_.enterApplicationMode();
     return UsbStatus::success;
 }
 

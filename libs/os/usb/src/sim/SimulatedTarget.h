@@ -2,7 +2,8 @@
 // The simulated target device: its two firmwares (the application, product 0x0B70, and the DFU
 // firmware, 0x0B72), their descriptors and strings, the revision words and paged vendor writes, the
 // DFU state machine, and its presence on the bus (detach, drop-off, re-enumeration, plug, unplug).
-// Not thread-safe: the bus serialises every call and passes the current time.
+// A request in, a reply out: it knows nothing of the bus that carries its requests, so any
+// transport can drive it. Not thread-safe: the owner serialises every call and passes the time.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -46,6 +47,7 @@ public:
     std::uint16_t productId() const { return updateMode_ ? updateProductId : normalProductId; }
     UsbDeviceInfo info() const;
     std::vector<std::uint8_t> deviceDescriptor() const;
+    // As this enumeration gives it: config-descriptor faults of the scenario cut it or leave it out.
     std::vector<std::uint8_t> configDescriptor() const;
     std::uint8_t dfuInterfaceNumber() const { return updateMode_ ? 0 : 1; }
 
@@ -71,7 +73,7 @@ public:
 
 private:
     struct Timed {
-        enum class What { dropOff, appear, detachExpired } what;
+        enum class What { dropOff, appear } what;
         Clock::TimePoint at;
         bool updateMode = false;
     };
@@ -79,6 +81,7 @@ private:
     void dropOff(Clock::TimePoint at, std::vector<PresenceChange>& changes);
     void appear(bool updateMode, Clock::TimePoint at, std::vector<PresenceChange>& changes);
     void scheduleReenumeration(Clock::TimePoint dropAt, bool updateMode, bool comesBack);
+    std::vector<std::uint8_t> wholeConfigDescriptor() const;
     DfuReply standardRequest(const ControlSetup& setup);
     DfuReply vendorRequest(const ControlSetup& setup, std::span<const std::uint8_t> out);
     std::vector<std::uint8_t> stringDescriptor(std::uint8_t index) const;

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "os/core/Clock.h"
 #include "os/core/Event.h"
 #include "vt/gp/Log.h"
+#include "vt/usb/DevicePath.h"
 #include "vt/usb/DeviceTable.h"
 #include "vt/usb/USBDeviceFactory.h"
 
@@ -24,6 +28,19 @@ constexpr std::uint8_t modeDfu = 2;
 constexpr std::uint8_t manifestationTolerant = 4;
 constexpr std::uint16_t familyMask = 0xFFF0;
 constexpr std::uint16_t updateModeBits = 2;
+
+// The download's and the switch's diagnostics, which say why an update failed (level 2: written).
+__attribute__((format(printf, 1, 2))) void logMessage(const char* format, ...)
+{
+    if (!VT::GP::isLogLevelEnabled(2))
+        return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    VT::GP::logMessage(2, "%s: %s\n", "DFUDevice", text);
+}
 
 std::uint32_t request(DFUDevice& device, std::uint32_t code, const void* input = nullptr,
                       std::uint32_t inputLength = 0, void* output = nullptr, std::uint32_t outputLength = 0,
@@ -74,7 +91,12 @@ bool DFUDevice::onOpened()
     return true;
 }
 
-bool DFUDevice::detach() { return request(*this, IOCTL_DFU_DETACH) == 0; }
+bool DFUDevice::detach()
+{
+    if (isOpen())
+        detachedPort_ = deviceInstanceOf(path());
+    return request(*this, IOCTL_DFU_DETACH) == 0;
+}
 
 bool DFUDevice::abort() { return request(*this, IOCTL_DFU_ABORT) == 0; }
 
@@ -133,8 +155,19 @@ bool DFUDevice::writeVendorData(const std::uint8_t* data, std::uint32_t size, st
 
 bool DFUDevice::controlWritePaged(const std::uint8_t* data, std::uint32_t size, USBControlRequest request)
 {
-    if (data == nullptr || size == 0 || mode_ != modeDfu)
+    if (data == nullptr || size == 0)
         return false;
+    if (mode_ != modeDfu) {
+        // A device that came back in application mode (one that is not manifestation tolerant)
+        // refuses these writes: say which write and why, or the update fails without a word.
+        if (VT::GP::isLogLevelEnabled(2))
+            VT::GP::logMessage(2, "%s: vendor write 0x%02X refused: the device is %s, not in DFU mode\n",
+                               "DFUDevice", request.bRequest,
+                               !isOpen()                  ? "closed"
+                               : mode_ == modeApplication ? "in application mode"
+                                                          : "in no known mode");
+        return false;
+    }
     const std::uint32_t pages = size / pageSize;
     const std::uint32_t rest = size % pageSize;
     // Pages are counted in the 16-bit wValue: with more than it can number, the count would wrap
@@ -180,26 +213,44 @@ bool DFUDevice::sendBlock(const DFUDownloadBlock& block)
 
 bool DFUDevice::downloadBlock(const DFUDownloadBlock& block, DFUStatus& status)
 {
-    if (!sendBlock(block))
+    const unsigned number = block.blockNumber();
+    if (!sendBlock(block)) {
+        logMessage("block %u: DNLOAD failed", number);
         return false;
+    }
 
     os::Clock& clock = os::Clock::current();
     const os::Clock::TimePoint start = clock.now();
     std::uint32_t pollsWithoutWait = 0;
+    std::uint32_t lastWait = 0;
     for (;;) {
-        if (!getStatus(status) || status.bStatus != 0)
+        if (!getStatus(status)) {
+            // A strict device stalls a poll that comes before the time it asked for; a wait cut
+            // to maxPollWaitMs is one.
+            logMessage("block %u: GETSTATUS failed%s", number,
+                       lastWait == maxPollWaitMs ? " after a poll wait cut to 1000 ms" : "");
             return false;
+        }
+        if (status.bStatus != 0) {
+            logMessage("block %u: the device reports status %u in state %u", number,
+                       static_cast<unsigned>(status.bStatus), static_cast<unsigned>(status.bState));
+            return false;
+        }
         if (status.bState == dfuState::dfuDnloadIdle)
             return true;
-        if (status.bState != dfuState::dfuDnBusy)
+        if (status.bState != dfuState::dfuDnBusy) {
+            logMessage("block %u: the device reports state %u", number, static_cast<unsigned>(status.bState));
             return false;
+        }
         const std::uint32_t wait = std::min(status.bwPollTimeout, maxPollWaitMs);
+        lastWait = wait;
         pollsWithoutWait = wait == 0 ? pollsWithoutWait + 1 : 0;
         // A device that stays busy must not hold the download for ever.
         if (pollsWithoutWait >= busyPollLimit ||
             clock.now() - start >= std::chrono::milliseconds(busyLimitMs) || (wait != 0 && !pause(wait)) ||
             cancelled()) {
             status.bStatus = dfuDownloadStatus::failed;
+            logMessage("block %u: %s", number, cancelled() ? "given up" : "the device stays busy");
             return false;
         }
     }
@@ -249,6 +300,7 @@ bool DFUDevice::download(const std::uint8_t* data, std::uint32_t size, DFUStatus
     block->setData({});
     if (!sendBlock(*block)) {
         status.bStatus = dfuDownloadStatus::failed;
+        logMessage("the zero-length block that ends the data failed");
         return false;
     }
 
@@ -266,8 +318,9 @@ bool DFUDevice::awaitManifestation(std::uint8_t state, DFUStatus& status)
         },
         {});
 
+    // Milliseconds throughout: wDetachTimeOut is given in them (DFU 1.1), at most 65,535.
     const bool tolerant = (bmAttributes_ & manifestationTolerant) != 0;
-    const std::uint32_t interval = tolerant ? 1 : 10;
+    const std::uint32_t interval = tolerant ? 1000 : nonTolerantIntervalMs;
     std::uint32_t elapsed = 0;
 
     while (status.bStatus == 0) {
@@ -283,14 +336,17 @@ bool DFUDevice::awaitManifestation(std::uint8_t state, DFUStatus& status)
             DFUStatus reported;
             if (getStatus(reported)) {
                 status = reported;
-                if (status.bStatus != 0)
+                if (status.bStatus != 0) {
+                    logMessage("manifestation: the device reports status %u",
+                               static_cast<unsigned>(status.bStatus));
                     return false;
+                }
             }
             state = dfuState::dfuManifest;
             break;
         }
         case dfuState::dfuManifest:
-            if (!pause(interval * 1000)) {
+            if (!pause(interval)) {
                 status.bStatus = dfuDownloadStatus::failed;
                 break;
             }
@@ -298,13 +354,21 @@ bool DFUDevice::awaitManifestation(std::uint8_t state, DFUStatus& status)
                 if (!getState(state))
                     status.bStatus = dfuDownloadStatus::failed;
                 elapsed += interval;
-                // A tolerant device that never leaves manifestation must not hold the download.
-                if (status.bStatus == 0 && elapsed >= tolerantManifestLimitS &&
-                    (state == dfuState::dfuManifest || state == dfuState::dfuManifestSync))
+                if (status.bStatus != 0) {
+                    logMessage("the device did not answer GETSTATE during manifestation");
+                } else if (elapsed >= tolerantManifestLimitS * 1000 &&
+                           (state == dfuState::dfuManifest || state == dfuState::dfuManifestSync)) {
+                    // A tolerant device that never leaves manifestation must not hold the download.
                     status.bStatus = dfuDownloadStatus::failed;
+                    logMessage("the device was still in manifestation after %u s", tolerantManifestLimitS);
+                }
             } else {
                 if (elapsed > wDetachTimeOut_) {
                     status.bStatus = dfuDownloadStatus::failed;
+                    logMessage("the device is not manifestation tolerant and was not back in application "
+                               "mode within its wDetachTimeOut of %u ms (looked for %u times)",
+                               static_cast<unsigned>(wDetachTimeOut_),
+                               static_cast<unsigned>(elapsed / nonTolerantIntervalMs));
                 } else if (const USBDeviceFilter* record = findDeviceFilterByProduct(
                                static_cast<std::uint16_t>(info().productId & familyMask), kindVendorDriver)) {
                     factory.scan(*record, false);
@@ -315,6 +379,8 @@ bool DFUDevice::awaitManifestation(std::uint8_t state, DFUStatus& status)
             break;
         default:
             status.bStatus = dfuDownloadStatus::failed;
+            logMessage("the device reported state %u after the end of the data",
+                       static_cast<unsigned>(state));
             break;
         }
     }
@@ -346,6 +412,10 @@ bool DFUDevice::reopenInDfuMode()
     if (record == nullptr)
         return false;
 
+    // Without a serial number only the port tells the device from another of the maker's already
+    // in update mode: the detached device held its port until it left, so an update-mode interface
+    // there now is the one it came back as.
+    const std::u16string port = !detachedPort_.empty() ? detachedPort_ : deviceInstanceOf(path());
     if (isOpen()) {
         close();
         os::Clock::current().sleepFor(std::chrono::milliseconds(reopenPauseMs));
@@ -356,25 +426,33 @@ bool DFUDevice::reopenInDfuMode()
 
     USBDeviceFactory factory;
     const std::string serial = description.serialNumber;
+    std::vector<std::u16string> onPort;
     factory.setCallbacks(
-        [this, serial](const USBDeviceOSHandle& handle, const USBDeviceFilter& filter) {
-            openIfSerialMatches(handle, filter, this, serial);
+        [this, &serial, &port, &onPort](const USBDeviceOSHandle& handle, const USBDeviceFilter& filter) {
+            if (!serial.empty())
+                openIfSerialMatches(handle, filter, this, serial);
+            else if (!port.empty() && deviceInstanceOf(handle.path) == port)
+                onPort.push_back(handle.path);
         },
         {});
     factory.scan(wanted, false);
     factory.stop();
+    if (serial.empty()) {
+        if (onPort.size() == 1)
+            USBDevice::open({onPort.front()});
+        else
+            logMessage("the device has no serial number and %s on its port after the detach",
+                       onPort.empty() ? "no update-mode interface appeared"
+                                      : "several update-mode interfaces are");
+    }
     return isOpen();
 }
 
 void openIfSerialMatches(const USBDeviceOSHandle& handle, const USBDeviceFilter& filter, DFUDevice* device,
                          const std::string& serial)
 {
-    if (device == nullptr || device->isOpen())
+    if (device == nullptr || device->isOpen() || serial.empty())
         return;
-    if (serial.empty()) {
-        device->USBDevice::open(handle);
-        return;
-    }
     USBDeviceInfo found;
     if (filter.readDeviceInfo(handle.path, found, true) && found.serialNumber == serial)
         device->USBDevice::open(handle);

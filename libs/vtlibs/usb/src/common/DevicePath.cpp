@@ -26,6 +26,16 @@ std::uint16_t idAfter(const std::u16string& path, std::u16string_view marker)
 }
 }  // namespace
 
+std::u16string deviceInstanceOf(const std::u16string& path)
+{
+    const std::size_t first = path.find(u'#');
+    const std::size_t second = first == std::u16string::npos ? first : path.find(u'#', first + 1);
+    const std::size_t last = path.rfind(u'#');
+    if (second == std::u16string::npos || last <= second)
+        return {};
+    return path.substr(second + 1, last - second - 1);
+}
+
 bool parseDevicePath(const std::u16string& path, USBDeviceInfo& info)
 {
     info.vendorId = idAfter(path, u"#vid_");

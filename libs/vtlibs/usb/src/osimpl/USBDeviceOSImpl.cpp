@@ -3,6 +3,7 @@
 #include <array>
 
 #include "DriverRequest.h"
+#include "os/core/Error.h"
 #include "os/core/Thread.h"
 #include "vt/usb/DevicePath.h"
 #include "vt/usb/DriverRequests.h"
@@ -19,9 +20,11 @@ bool USBDevice::OSImpl::open(const std::u16string& path)
 void USBDevice::OSImpl::close()
 {
     if (handle_ != nullptr) {
+        // Takes back every request, an abandoned one too.
         os::usb::closeDevice(handle_);
         handle_ = nullptr;
     }
+    unusable_ = false;
 }
 
 bool USBDevice::OSImpl::readDeviceInfo(USBDeviceInfo& info)
@@ -39,9 +42,14 @@ bool USBDevice::OSImpl::readDriverInfo(std::uint32_t& word)
     }
     std::array<std::uint8_t, USBDriverInfo::size> reply{};
     std::uint32_t count = 0;
-    if (DETAIL::sendStandaloneRequest(handle_, IOCTL_USBDEV_GET_DRIVER_INFO, nullptr, 0, reply.data(),
-                                      static_cast<std::uint32_t>(reply.size()), &count) != 0 ||
-        count < reply.size())
+    if (unusable_)
+        return false;
+    bool abandoned = false;
+    const std::uint32_t result =
+        DETAIL::sendStandaloneRequest(handle_, IOCTL_USBDEV_GET_DRIVER_INFO, nullptr, 0, reply.data(),
+                                      static_cast<std::uint32_t>(reply.size()), &count, &abandoned);
+    unusable_ = unusable_ || abandoned;
+    if (result != 0 || count < reply.size())
         return false;
     driverWord_ = USBDriverInfo::parse(reply).word();
     word = driverWord_;
@@ -53,10 +61,17 @@ std::uint32_t USBDevice::OSImpl::deviceIoControl(std::uint32_t code, const void*
                                                  std::uint32_t outputLength, std::uint32_t* bytesReturned,
                                                  std::uint32_t timeoutMs, os::Event* abort)
 {
+    if (unusable_)
+        return os::error::notReady;
     const std::uint32_t waitMs = timeoutMs != 0 ? timeoutMs : defaultRequestTimeoutMs;
     VT::GP::PerThreadOverlapped::Entry* entry = overlapped_.get(os::currentThreadId());
-    return DETAIL::sendRequest(handle_, code, input, inputLength, output, outputLength, bytesReturned,
-                               entry->slotB.overlapped, waitMs, abort);
+    bool abandoned = false;
+    const std::uint32_t result =
+        DETAIL::sendRequest(handle_, code, input, inputLength, output, outputLength, bytesReturned,
+                            entry->slotB.overlapped, waitMs, abort, &abandoned);
+    if (abandoned)
+        unusable_ = true;
+    return result;
 }
 
 }  // namespace VT::VHL2

@@ -29,6 +29,9 @@ private:
     USBDevice& owner_;
     os::usb::DeviceFile* handle_ = nullptr;
     std::uint32_t driverWord_ = 0;
+    // Set when a request was left with the driver because its cancel did not complete: the
+    // thread's record is still the driver's, so nothing more is sent until the device is closed.
+    bool unusable_ = false;
     // Each calling thread gets its own request record, so two threads never share one.
     VT::GP::PerThreadOverlapped overlapped_{VT::GP::PerThreadOverlapped::eventForSlotB};
 };

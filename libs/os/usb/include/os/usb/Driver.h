@@ -84,7 +84,9 @@ bool getOverlappedResult(DeviceFile* file, Overlapped* overlapped, std::uint32_t
 
 // Cancels every request of the calling thread pending on `file`, and returns only after each has
 // completed (status os::error::operationAborted): a cancelled request never touches its caller's
-// buffers or record again.
+// buffers or record again. The exception is a request the host cannot take back (the simulated
+// bus's stuck-at fault, standing for a driver that loses a request): it stays pending, and writes
+// its outcome whenever it ends; closing the file takes it back.
 bool cancelIo(DeviceFile* file);
 
 // HID devices, for files opened on a HID interface (others fail with invalidFunction). The HID

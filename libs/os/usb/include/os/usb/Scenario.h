@@ -1,7 +1,9 @@
 #pragma once
-// What the simulated target is and which faults it shows, parsed from a scenario text such as
+// What the simulated devices are and which faults they show, parsed from a scenario text such as
 // "normal" or "stall-at=dnload:5,reenum-delay=1500". Items are separated by commas; an item is
-// a word or word=value; numbers are decimal or 0x-hexadecimal; "normal" adds nothing.
+// a word or word=value; numbers are decimal or 0x-hexadecimal; "normal" adds nothing. A semicolon
+// starts the next device on the bus ("serial=;mode=dfu,serial=" is a target without serial number
+// and a second device already in update mode).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,10 +16,10 @@ namespace os::usb {
 enum class RequestKind : std::uint8_t {
     any,               // every control request and port reset
     deviceDescriptor,  // GET_DESCRIPTOR of the device descriptor
-    configDescriptor,
-    string,       // GET_DESCRIPTOR of a string descriptor (index 0 included)
-    revision,     // vendor read 0xB3 of a revision word
-    vendorWrite,  // paged vendor write 0x1C or 0x1D
+    configDescriptor,  // the configuration descriptor the device gives at its n-th enumeration
+    string,            // GET_DESCRIPTOR of a string descriptor (index 0 included)
+    revision,          // vendor read 0xB3 of a revision word
+    vendorWrite,       // paged vendor write 0x1C or 0x1D
     detach,
     dnload,
     getstatus,
@@ -48,6 +50,10 @@ struct Fault {
         dfuStatus,    // status-at=dnload:<n>[/<code>]: the GETSTATUS after that block reports the error
                       //   status (default 3, errWRITE) and dfuERROR
         endlessBusy,  // busy-at=dnload:<n>: the GETSTATUS after that block answers dfuDNBUSY for ever
+                      //   (after the zero-length block: manifestation never ends)
+        stuck,        // stuck-at=<sel>: the request is never answered and its cancel never completes,
+                      //   as with a driver that loses it; only the device's removal or the handle's
+                      //   close ends it
     };
     Type type = Type::stall;
     RequestSelector on;
@@ -84,9 +90,18 @@ struct Scenario {
     bool vanishOnOpen = false;      // vanish-on-open: the device is unplugged at the first open
     bool refuseSecondOpen = false;  // exclusive: an open while another is live fails (busy)
     std::vector<Fault> faults;      // the *-at items; fail-finish is error-at=reset
+
+    // lenient: forgives what a strict DFU 1.1 device does not: a status or state request before
+    // the poll time-out it gave is answered (with the time still to wait) instead of stalled, and
+    // a device that is not manifestation tolerant restarts its application by itself instead of
+    // waiting for the host's USB reset.
+    bool lenient = false;
 };
 
-// False with a message naming the offending item.
+// False with a one-line message naming the offending item (cut when long, control characters
+// escaped). An empty text is refused. Settings may be given once per device; faults may repeat.
+bool parseScenario(std::string_view text, std::vector<Scenario>& devices, std::string& error);
+// The same for a text that describes one device.
 bool parseScenario(std::string_view text, Scenario& scenario, std::string& error);
 
 }  // namespace os::usb

@@ -62,6 +62,9 @@ public:
     // Asks the transfer to end early. `done` still runs, with cancelled or with the outcome that
     // won the race; callers must not rely on either.
     virtual void cancel(std::uint64_t id) = 0;
+    // False for a transfer that a cancel cannot end (a simulated fault standing for a driver that
+    // loses a request): its `done` runs only when the device goes away or the host shuts down.
+    virtual bool cancellable(std::uint64_t /*id*/) { return true; }
 };
 
 using HotplugSink = std::function<void(const UsbDeviceInfo& device, bool arrived)>;

@@ -46,6 +46,8 @@ public:
     static constexpr std::uint32_t busyLimitMs = 30000;
     static constexpr std::uint32_t busyPollLimit = 10000;
     static constexpr std::uint32_t tolerantManifestLimitS = 60;
+    // The manifestation wait of a device that is not manifestation tolerant, between two scans.
+    static constexpr std::uint32_t nonTolerantIntervalMs = 10000;
     static constexpr std::uint32_t maxPollWaitMs = 1000;
     static constexpr std::uint32_t reopenPauseMs = 5000;
 
@@ -55,6 +57,8 @@ public:
     // other than 0; a device that does not stays closed. The DFU fields are cleared first.
     bool open(const USBDeviceOSHandle& handle);
 
+    // Notes the device's port before it sends DETACH, so that reopenInDfuMode can tell the detached
+    // device from others when it has no serial number.
     bool detach();
     bool abort();
     // A reply shorter than its record fails and leaves `state` / `status` untouched.
@@ -80,7 +84,10 @@ public:
     bool download(const std::uint8_t* data, std::uint32_t size, DFUStatus& status);
 
     // Detach has happened: close, pause, and open the device again under its update-mode product id,
-    // matched by serial number. True when the device ends open (in DFU mode at once when it is).
+    // matched by serial number; a device without one only when exactly one update-mode interface is
+    // on the port the device was detached from (which it held until then). Nothing else is opened: another
+    // device of the maker already in update mode is never taken for this one. True when the device
+    // ends open (in DFU mode at once when it is).
     bool reopenInDfuMode();
     // The manifestation wait's arrival callback: reopens this device on the found interface when it
     // is the same device in application mode, and moves `state` to dfuManifestWaitReset.
@@ -94,6 +101,8 @@ public:
 
     std::uint8_t mode() const { return mode_; }
     std::uint8_t bmAttributes() const { return bmAttributes_; }
+    // In milliseconds, as DFU 1.1 gives it; it bounds the wait for a device that is not
+    // manifestation tolerant to come back.
     std::uint16_t wDetachTimeOut() const { return wDetachTimeOut_; }
     std::uint16_t wTransferSize() const { return wTransferSize_; }
 
@@ -111,6 +120,8 @@ private:
     // The manifestation loop, from the state read after the last block.
     bool awaitManifestation(std::uint8_t state, DFUStatus& status);
 
+    // The port the device was on when it was last detached.
+    std::u16string detachedPort_;
     std::uint8_t mode_ = 0;
     std::uint8_t bmAttributes_ = 0;
     std::uint16_t wDetachTimeOut_ = 0;
@@ -119,7 +130,8 @@ private:
 };
 
 // reopenInDfuMode's arrival callback: opens `device` on the first found interface whose serial
-// number is `serial` (any interface when `serial` is empty); nothing once the device is open.
+// number is `serial`; nothing once the device is open, and nothing for an empty `serial` (which
+// would match any device).
 void openIfSerialMatches(const USBDeviceOSHandle& handle, const USBDeviceFilter& filter, DFUDevice* device,
                          const std::string& serial);
 

@@ -33,8 +33,10 @@ public:
         : m_target(target)
     {
     }
+    // A template, so that an explicit instantiation for another rule never forms its initialiser.
+    template <class F = Functor>
     PictureCombiner(Picture& target, const std::uint32_t* colour) requires(
-        std::is_same_v<Functor, PictureCombinerFunctors::DyeUsingAlphaMask>)
+        std::is_same_v<F, PictureCombinerFunctors::DyeUsingAlphaMask>)
         : m_target(target),
           m_functor{colour}
     {
