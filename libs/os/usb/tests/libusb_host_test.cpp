@@ -3,11 +3,16 @@
 // simulated target. Real clock throughout.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <thread>
 
 #include "os/core/Error.h"
+#include "os/core/Event.h"
+#include "os/core/Overlapped.h"
+#include "os/core/Thread.h"
 #include "os/usb/Driver.h"
 #include "os/usb/SimulatedBus.h"
 #include "support/DriverCalls.h"
@@ -78,17 +83,11 @@ TEST(LibusbHost, ListsTheHubsAndTheDeviceWithItsPortIdsReleaseAndSerial)
     EXPECT_EQ(testbed.submittedUrbs(), controlRecords(testbed.bus()));
 }
 
-TEST(LibusbHost, OpensTheNodeAndIsRefusedWhenItsPermissionsForbid)
+TEST(LibusbHost, IsRefusedTheNodeWhenItsPermissionsForbidAndOpensItWhenTheyAllow)
 {
     KernelTestbed testbed;
-    testbed.setNodeMode(0600);
-    {
-        usbtest::File file{ic::dfuDriver};
-        ASSERT_TRUE(file) << file.openError();
-        EXPECT_EQ(usbtest::revisionOf(file.get(), 0), 5);
-    }
-
-    // As for a user the udev rule does not cover: the node is not theirs to open.
+    // As for a user the udev rule does not cover: the node is not theirs to open. (First: an open
+    // handle of the device would be shared rather than the node opened again.)
     testbed.setNodeMode(0);
     testing::internal::CaptureStderr();
     std::uint32_t error = 0;
@@ -104,13 +103,14 @@ TEST(LibusbHost, OpensTheNodeAndIsRefusedWhenItsPermissionsForbid)
                         "udev/70-vt-firmware-updater.rules"),
               std::string::npos)
         << said;
-    // Nothing went over the wire for the refused open.
-    const auto before = testbed.bus().wire().size();
-    testbed.setNodeMode(0664);
-    usbtest::File again{ic::dfuDriver};
-    ASSERT_TRUE(again);
-    EXPECT_EQ(usbtest::revisionOf(again.get(), 1), 5);
-    EXPECT_EQ(testbed.bus().wire().size(), before + 1);
+    EXPECT_EQ(testbed.submittedUrbs(), 0u);
+
+    testbed.setNodeMode(0660);
+    usbtest::PermissionBitsEnforced asUser;
+    usbtest::File file{ic::dfuDriver};
+    ASSERT_TRUE(file) << file.openError();
+    EXPECT_EQ(usbtest::revisionOf(file.get(), 1), 5);
+    EXPECT_EQ(testbed.submittedUrbs(), 1u);
 }
 
 TEST(LibusbHost, DetachDropOffAndReEnumerationArriveAsUdevRemoveAndAddEvents)
@@ -157,4 +157,35 @@ TEST(LibusbHost, DetachDropOffAndReEnumerationArriveAsUdevRemoveAndAddEvents)
     EXPECT_TRUE(testbed.waitFor(false, 1s));
     EXPECT_TRUE(usbtest::paths(ic::dfuDriver).empty());
     EXPECT_EQ(usbtest::call(dfu.get(), code::dfuGetState, {}, 1).error, os::error::deviceNotConnected);
+}
+
+TEST(LibusbHost, ARequestCompletingAfterItsFileClosedReleasesTheHandleAndTheHostGoesOn)
+{
+    // The answer comes 300 ms late, whatever the cancel: by then the file is closed, and the
+    // completion holds the device handle's last reference.
+    KernelTestbed testbed("pending-at=revision:0/300");
+    std::array<std::uint8_t, 2> out{0xCC, 0xCC};
+    {
+        usbtest::File file{ic::dfuDriver};
+        ASSERT_TRUE(file);
+        os::Event done(os::Event::Reset::manual);
+        os::Overlapped record;
+        record.event = &done;
+        const auto in = usbtest::controlInput(0xC0, 0xB3, 0, 0x1C, 2);
+        EXPECT_FALSE(os::usb::deviceIoControl(file.get(), code::controlTransfer, in.data(),
+                                              static_cast<std::uint32_t>(in.size()), out.data(), 2, nullptr,
+                                              &record));
+        EXPECT_EQ(os::lastError(), os::error::ioPending);
+    }
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(testbed.discardedUrbs(), 1u);
+    EXPECT_EQ(out[0], 0xCC);
+
+    // The host still opens and answers; bounded, so that a stuck host fails rather than hangs.
+    auto reopened = std::async(std::launch::async, [] {
+        usbtest::File file{ic::dfuDriver};
+        return file ? usbtest::revisionOf(file.get(), 0) : -2;
+    });
+    ASSERT_EQ(reopened.wait_for(5s), std::future_status::ready) << "the host's event thread is stuck";
+    EXPECT_EQ(reopened.get(), 5);
 }

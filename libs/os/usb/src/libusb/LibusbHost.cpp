@@ -241,7 +241,8 @@ public:
         }
     }
 
-    // Resets block in the kernel: they run on a thread of their own, one after the other.
+    // Resets block in the kernel, and handles may not be closed on the event thread: both run on
+    // a thread of their own, one after the other.
     void postReset(std::function<void()> job)
     {
         std::lock_guard<std::mutex> g(resetMutex_);
@@ -446,10 +447,11 @@ void LIBUSB_CALL LibusbHandle::onTransfer(libusb_transfer* t)
     }
     libusb_free_transfer(t);
     ctx->done(status, n);
-    // The last reference may go here: the handle is closed off the event thread.
-    std::shared_ptr<LibusbHandle> self = std::move(ctx->self);
-    LibusbHost& host = self->host_;
-    host.postReset([self = std::move(self)]() mutable { self.reset(); });
+    // What the transfer holds (its completion's captures too) may be the handle's last reference,
+    // and closing a handle on the event thread deadlocks: libusb keeps its list of open devices
+    // locked while completions run. It all goes on the host's own thread.
+    LibusbHost& host = ctx->self->host_;
+    host.postReset([held = std::shared_ptr<InFlight>(std::move(ctx))]() mutable { held.reset(); });
 }
 
 void LibusbHandle::cancel(std::uint64_t id)

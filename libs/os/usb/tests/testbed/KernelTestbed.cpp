@@ -25,7 +25,8 @@ constexpr const char* controllerPath = "/devices/pci0000:00/0000:00:14.0";
 constexpr const char* rootHubPath = "/devices/pci0000:00/0000:00:14.0/usb1";
 constexpr const char* hubPath = "/devices/pci0000:00/0000:00:14.0/usb1/1-4";
 constexpr const char* devicePath = "/devices/pci0000:00/0000:00:14.0/usb1/1-4/1-4.2";
-constexpr int firstDevnum = 3;  // 1 and 2 are the hubs'
+constexpr const char* busPort = "sim-1";  // the scenario's first device, the one the testbed holds
+constexpr int firstDevnum = 3;            // 1 and 2 are the hubs'
 constexpr int lastDevnum = 127;
 
 std::string hex(std::span<const std::uint8_t> bytes)
@@ -150,9 +151,10 @@ struct KernelTestbed::Impl {
     os::usb::SimulatedBus* bus = nullptr;
     mutable std::mutex m;
     std::condition_variable cv;
-    std::shared_ptr<UsbfsNode> node;  // under m
-    int enumerations = 0;             // under m
-    unsigned mode = 0664;             // under m
+    std::shared_ptr<UsbfsNode> node;                // under m
+    std::vector<std::shared_ptr<UsbfsNode>> nodes;  // every enumeration's, under m
+    int enumerations = 0;                           // under m
+    unsigned mode = 0664;                           // under m
 
     // A new enumeration of the device: a new address, node and sysfs entry, and a udev add event.
     void arrive(const os::usb::UsbDeviceInfo& device)
@@ -180,6 +182,14 @@ struct KernelTestbed::Impl {
             },
             nodeMode);
         kernel.nodes.push_back(fresh);
+        {
+            // Before the add event: whoever it reaches finds the enumeration counted.
+            std::lock_guard<std::mutex> g(m);
+            node = fresh;
+            nodes.push_back(fresh);
+            ++enumerations;
+            cv.notify_all();
+        }
         GError* error = nullptr;
         const std::string record = deviceRecord(devicePath, KernelTestbed::port, devnum,
                                                 device.deviceDescriptor, device.configDescriptor);
@@ -187,37 +197,48 @@ struct KernelTestbed::Impl {
             std::fprintf(stderr, "testbed: cannot add the device: %s\n",
                          error != nullptr ? error->message : "?");
             g_clear_error(&error);
-            return;
         }
-        std::lock_guard<std::mutex> g(m);
-        node = fresh;
-        ++enumerations;
-        cv.notify_all();
     }
 
-    // Under kernel.m: the device left; its node refuses from now on, and udev tells of the removal.
+    // Under kernel.m: the device left. As in the kernel, its node refuses first and it is gone
+    // from enumerations before udev tells of the removal.
     void depart()
     {
         std::shared_ptr<UsbfsNode> gone;
         {
             std::lock_guard<std::mutex> g(m);
-            gone = std::move(node);
-            node.reset();
-            cv.notify_all();
+            gone = node;
         }
         if (!gone) {
             return;
         }
         gone->disconnect();
+        std::filesystem::remove(kernel.root + "/sys/bus/usb/devices/" + KernelTestbed::port);
         const std::string syspath = std::string("/sys") + devicePath;
         umockdev_testbed_uevent(kernel.testbed, syspath.c_str(), "remove");
         umockdev_testbed_remove_device(kernel.testbed, syspath.c_str());
+        std::lock_guard<std::mutex> g(m);
+        node.reset();
+        cv.notify_all();
     }
 
     std::shared_ptr<UsbfsNode> current() const
     {
         std::lock_guard<std::mutex> g(m);
         return node;
+    }
+
+    UsbfsNode::Counts counts() const
+    {
+        std::lock_guard<std::mutex> g(m);
+        UsbfsNode::Counts all;
+        for (const auto& n : nodes) {
+            const auto c = n->counts();
+            all.submitted += c.submitted;
+            all.discarded += c.discarded;
+            all.resets += c.resets;
+        }
+        return all;
     }
 };
 
@@ -229,7 +250,7 @@ KernelTestbed::KernelTestbed(std::string_view scenario) : impl_(std::make_shared
     impl_->bus = bus_.get();
     std::weak_ptr<Impl> weak = impl_;
     bus_->host().setHotplugSink([weak](const os::usb::UsbDeviceInfo& device, bool arrived) {
-        if (auto impl = weak.lock()) {
+        if (auto impl = weak.lock(); impl && device.port == busPort) {
             if (arrived) {
                 impl->arrive(device);
             } else {
@@ -241,8 +262,12 @@ KernelTestbed::KernelTestbed(std::string_view scenario) : impl_(std::make_shared
     // A device present from the start enumerates now.
     std::vector<os::usb::UsbDeviceInfo> devices;
     os::usb::UsbStatus status = os::usb::UsbStatus::success;
-    if (bus_->host().listDevices(devices, status) && !devices.empty()) {
-        impl_->arrive(devices.front());
+    if (bus_->host().listDevices(devices, status)) {
+        for (const auto& d : devices) {
+            if (d.port == busPort) {
+                impl_->arrive(d);
+            }
+        }
     }
 }
 
@@ -287,17 +312,9 @@ void KernelTestbed::setNodeMode(unsigned mode)
     }
 }
 
-std::uint32_t KernelTestbed::submittedUrbs() const
-{
-    auto n = impl_->current();
-    return n ? n->counts().submitted : 0;
-}
-
-std::uint32_t KernelTestbed::discardedUrbs() const
-{
-    auto n = impl_->current();
-    return n ? n->counts().discarded : 0;
-}
+std::uint32_t KernelTestbed::submittedUrbs() const { return impl_->counts().submitted; }
+std::uint32_t KernelTestbed::discardedUrbs() const { return impl_->counts().discarded; }
+std::uint32_t KernelTestbed::resets() const { return impl_->counts().resets; }
 
 namespace {
 constexpr std::uint32_t overrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);

@@ -1,7 +1,7 @@
 #pragma once
 // The kernel's side of USB, emulated with umockdev, under the real hardware host: while a
-// KernelTestbed lives, the simulated target of its bus sits at port 1-4.2 of bus 1 (behind a hub
-// on the root hub). sysfs holds its attributes and descriptors and the udev database its
+// KernelTestbed lives, the simulated target of its bus (the scenario's first device) sits at port 1-4.2 of
+// bus 1 (behind a hub on the root hub). sysfs holds its attributes and descriptors and the udev database its
 // properties; each arrival and removal on the bus (plug, unplug, detach, re-enumeration) is a new
 // enumeration with udev add and remove events; its usbdevfs node answers libusb's ioctls, each
 // control transfer and reset going to the bus. The driver layer's host stays the hardware one
@@ -27,6 +27,7 @@ public:
 
     // The wire: what the device saw, its images and state; plug() and unplug() as a person would.
     os::usb::SimulatedBus& bus() { return *bus_; }
+    const os::usb::SimulatedBus& bus() const { return *bus_; }
 
     // The port of the device in sysfs and in device-interface paths.
     static constexpr const char* port = "1-4.2";
@@ -39,9 +40,11 @@ public:
 
     // The permission bits of the node now present and of the nodes to come (0664 unless told).
     void setNodeMode(unsigned mode);
-    // Requests libusb made of the node now present: control URBs, discards of URBs in flight, resets.
+    // What libusb asked of the device's nodes, over all its enumerations: control URBs, discards
+    // of URBs still in flight, port resets.
     std::uint32_t submittedUrbs() const;
     std::uint32_t discardedUrbs() const;
+    std::uint32_t resets() const;
 
     struct Impl;
 
