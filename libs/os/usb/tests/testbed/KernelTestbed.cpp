@@ -42,9 +42,9 @@ std::string hex(std::span<const std::uint8_t> bytes)
 
 std::string format(const char* f, unsigned a, unsigned b = 0, unsigned c = 0)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, f, a, b, c);
-    return buf;
+    std::string out(static_cast<std::size_t>(std::snprintf(nullptr, 0, f, a, b, c)), '\0');
+    std::snprintf(out.data(), out.size() + 1, f, a, b, c);
+    return out;
 }
 
 // A device as umockdev's record format describes it: sysfs attributes (A, binary H) and udev

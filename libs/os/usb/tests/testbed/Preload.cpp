@@ -2,12 +2,18 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <linux/ioctl.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -83,7 +89,36 @@ void restartUnderPreload()
 
 // Before main, so that no thread and no test has started yet.
 const bool restarted = (restartUnderPreload(), true);
+
+// The union of the intervals spent in usbdevfs ioctls, over all threads.
+std::mutex gKernelMutex;
+int gInKernel = 0;                                   // under gKernelMutex
+std::chrono::steady_clock::time_point gKernelSince;  // under gKernelMutex
+std::chrono::nanoseconds gKernelTime{0};             // under gKernelMutex
+
+void enterKernel()
+{
+    std::lock_guard<std::mutex> g(gKernelMutex);
+    if (gInKernel++ == 0) {
+        gKernelSince = std::chrono::steady_clock::now();
+    }
+}
+
+void leaveKernel()
+{
+    std::lock_guard<std::mutex> g(gKernelMutex);
+    if (--gInKernel == 0) {
+        gKernelTime += std::chrono::steady_clock::now() - gKernelSince;
+    }
+}
 }  // namespace
+
+std::chrono::nanoseconds emulatedKernelTime()
+{
+    std::lock_guard<std::mutex> g(gKernelMutex);
+    return gKernelTime +
+           (gInKernel > 0 ? std::chrono::steady_clock::now() - gKernelSince : std::chrono::nanoseconds(0));
+}
 
 void requireUmockdevPreload()
 {
@@ -107,4 +142,35 @@ extern "C" const char* __tsan_default_suppressions()
            "called_from_lib:libglib-2.0.so.0\n"
            "called_from_lib:libgobject-2.0.so.0\n"
            "called_from_lib:libgio-2.0.so.0\n";
+}
+
+// In front of the preload library's ioctl, to time the usbdevfs requests it emulates.
+extern "C" int ioctl(int fd, unsigned long request, ...)
+{
+    using Ioctl = int (*)(int, unsigned long, void*);
+    static const auto next = reinterpret_cast<Ioctl>(dlsym(RTLD_NEXT, "ioctl"));
+    va_list rest;
+    va_start(rest, request);
+    void* argument = va_arg(rest, void*);
+    va_end(rest);
+    if (_IOC_TYPE(request) != 'U') {
+        return next(fd, request, argument);
+    }
+    usbtest::enterKernel();
+    const int result = next(fd, request, argument);
+    const int error = errno;
+    usbtest::leaveKernel();
+    errno = error;
+    return result;
+}
+
+// umockdev's preload library gives the other threads a turn after each emulated ioctl with
+// usleep(0), which the kernel's timer slack stretches to some 50 µs: a yield is what it asks for.
+extern "C" int usleep(useconds_t us)
+{
+    if (us == 0) {
+        return sched_yield();
+    }
+    const timespec t{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+    return nanosleep(&t, nullptr);
 }

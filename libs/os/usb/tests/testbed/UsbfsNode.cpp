@@ -24,6 +24,31 @@ using os::usb::UsbStatus;
 
 constexpr std::size_t setupSize = 8;
 
+// Where the handler reads and writes a client's URBs. Sharing the client's address space, it works
+// on its memory directly, as the kernel does. ThreadSanitizer cannot see the hand-over through
+// umockdev's socket, though: under it the URBs travel through umockdev's copies (slower, and the
+// same to the client).
+#if defined(__SANITIZE_THREAD__)
+constexpr bool throughCopies = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool throughCopies = true;
+#else
+constexpr bool throughCopies = false;
+#endif
+#else
+constexpr bool throughCopies = false;
+#endif
+
+// The ioctl's argument as the client passed it: a pointer or a number.
+gulong argumentValue(const UMockdevIoctlData* arg)
+{
+    gulong value = 0;
+    std::memcpy(&value, arg->data,
+                std::min<std::size_t>(sizeof value, static_cast<std::size_t>(arg->data_len)));
+    return value;
+}
+
 // GLib hands a handler's data over to its worker thread in ways ThreadSanitizer cannot see (futexes):
 // taken after the data is made and before it is used there, this lock shows it the hand-over.
 std::mutex gHandOver;
@@ -97,7 +122,8 @@ void complete(UMockdevIoctlClient* client, long result, int error)
 
 struct UsbfsNode::State {
     struct Urb {
-        UMockdevIoctlData* data = nullptr;  // the client's URB as resolved at submission, our reference
+        usbdevfs_urb* urb = nullptr;        // the client's, or umockdev's copy of it
+        UMockdevIoctlData* data = nullptr;  // the copy, our reference (through copies only)
         UMockdevIoctlClient* client = nullptr;
         gulong address = 0;  // of the URB in the client
         std::uint64_t transfer = 0;
@@ -124,14 +150,22 @@ struct UsbfsNode::State {
     {
         for (auto& [c, client] : clients) {
             for (auto& [a, u] : client.inFlight) {
-                g_object_unref(u->data);
+                release(*u);
             }
             for (auto& u : client.reapable) {
-                g_object_unref(u->data);
+                release(*u);
             }
         }
         if (fifo >= 0) {
             ::close(fifo);
+        }
+    }
+
+    static void release(Urb& u)
+    {
+        if (u.data != nullptr) {
+            g_object_unref(u.data);
+            u.data = nullptr;
         }
     }
 
@@ -175,7 +209,12 @@ struct UsbfsNode::State {
             return;
         }
         u->finished = true;
-        auto* urb = reinterpret_cast<usbdevfs_urb*>(u->data->data);
+        auto it = clients.find(u->client);
+        if (it == clients.end()) {
+            release(*u);  // the client closed the node meanwhile: its memory is not to be touched
+            return;
+        }
+        usbdevfs_urb* urb = u->urb;
         urb->status = urbStatus(status);
         urb->actual_length = 0;
         auto* wire = static_cast<std::uint8_t*>(urb->buffer);
@@ -186,11 +225,6 @@ struct UsbfsNode::State {
             urb->actual_length = static_cast<int>(n);
         } else if (status == UsbStatus::success) {
             urb->actual_length = urb->buffer_length - static_cast<int>(setupSize);
-        }
-        auto it = clients.find(u->client);
-        if (it == clients.end()) {
-            g_object_unref(u->data);  // the client closed the node meanwhile
-            return;
         }
         it->second.inFlight.erase(u->address);
         it->second.reapable.push_back(u);
@@ -208,20 +242,33 @@ struct UsbfsNode::State {
 gboolean UsbfsNode::State::submit(UMockdevIoctlClient* c, UMockdevIoctlData* arg,
                                   const std::shared_ptr<State>& self)
 {
-    DataRef urbData(resolve(arg, 0, sizeof(usbdevfs_urb)));
-    if (!urbData) {
-        complete(c, -1, EFAULT);
-        return TRUE;
+    auto u = std::make_shared<Urb>();
+    u->client = c;
+    if (throughCopies) {
+        DataRef urbData(resolve(arg, 0, sizeof(usbdevfs_urb)));
+        if (!urbData) {
+            complete(c, -1, EFAULT);
+            return TRUE;
+        }
+        auto* urb = reinterpret_cast<usbdevfs_urb*>(urbData.data->data);
+        DataRef bufferData(resolve(urbData.data, offsetof(usbdevfs_urb, buffer),
+                                   static_cast<std::size_t>(std::max(urb->buffer_length, 0))));
+        if (!bufferData) {
+            complete(c, -1, EFAULT);
+            return TRUE;
+        }
+        u->urb = urb;
+        u->address = urbData.data->client_addr;
+        u->data = static_cast<UMockdevIoctlData*>(g_object_ref(urbData.data));
+    } else {
+        u->address = argumentValue(arg);
+        u->urb = reinterpret_cast<usbdevfs_urb*>(u->address);
     }
-    auto* urb = reinterpret_cast<usbdevfs_urb*>(urbData.data->data);
+    const usbdevfs_urb* urb = u->urb;
     if (urb->type != USBDEVFS_URB_TYPE_CONTROL || urb->buffer_length < static_cast<int>(setupSize)) {
         // The hardware host sends control transfers only.
+        release(*u);
         complete(c, -1, EINVAL);
-        return TRUE;
-    }
-    DataRef bufferData(resolve(urbData.data, offsetof(usbdevfs_urb, buffer), urb->buffer_length));
-    if (!bufferData) {
-        complete(c, -1, EFAULT);
         return TRUE;
     }
     const auto* wire = static_cast<const std::uint8_t*>(urb->buffer);
@@ -232,6 +279,7 @@ gboolean UsbfsNode::State::submit(UMockdevIoctlClient* c, UMockdevIoctlData* arg
     setup.wIndex = os::readLe16(wire + 4);
     setup.wLength = os::readLe16(wire + 6);
     if (setup.wLength > urb->buffer_length - setupSize) {
+        release(*u);
         complete(c, -1, EINVAL);
         return TRUE;
     }
@@ -240,19 +288,16 @@ gboolean UsbfsNode::State::submit(UMockdevIoctlClient* c, UMockdevIoctlData* arg
         std::copy_n(wire + setupSize, setup.wLength, buffer->begin());
     }
 
-    auto u = std::make_shared<Urb>();
     std::shared_ptr<os::usb::UsbDeviceHandle> device;
     {
         std::lock_guard<std::mutex> g(m);
         Client& client = clientLocked(c);
         if (gone || !client.device) {
+            release(*u);
             complete(c, -1, ENODEV);
             return TRUE;
         }
         device = client.device;
-        u->data = static_cast<UMockdevIoctlData*>(g_object_ref(urbData.data));
-        u->client = c;
-        u->address = urbData.data->client_addr;
         client.inFlight[u->address] = u;
         ++counts.submitted;
     }
@@ -280,20 +325,23 @@ gboolean UsbfsNode::State::reap(UMockdevIoctlClient* c, UMockdevIoctlData* arg)
         client.reapable.pop_front();
         updateReadiness();
     }
-    DataRef pointer(resolve(arg, 0, sizeof(void*)));
-    if (pointer) {
-        umockdev_ioctl_data_set_ptr(pointer.data, 0, u->data);
+    if (throughCopies) {
+        DataRef pointer(resolve(arg, 0, sizeof(void*)));
+        if (pointer) {
+            umockdev_ioctl_data_set_ptr(pointer.data, 0, u->data);
+        }
+        complete(c, pointer ? 0 : -1, pointer ? 0 : EFAULT);
+    } else {
+        *reinterpret_cast<void**>(argumentValue(arg)) = u->urb;
+        complete(c, 0, 0);
     }
-    complete(c, pointer ? 0 : -1, pointer ? 0 : EFAULT);
-    g_object_unref(u->data);
+    release(*u);
     return TRUE;
 }
 
 gboolean UsbfsNode::State::discard(UMockdevIoctlClient* c, UMockdevIoctlData* arg)
 {
-    gulong address = 0;
-    std::memcpy(&address, arg->data,
-                std::min<std::size_t>(sizeof address, static_cast<std::size_t>(arg->data_len)));
+    const gulong address = argumentValue(arg);
     std::shared_ptr<os::usb::UsbDeviceHandle> device;
     std::uint64_t transfer = 0;
     {
@@ -387,7 +435,7 @@ void UsbfsNode::State::vanished(UMockdevIoctlClient* c)
         left = std::move(it->second);
         clients.erase(it);
         for (auto& u : left.reapable) {
-            g_object_unref(u->data);
+            release(*u);
         }
         left.reapable.clear();
         updateReadiness();
