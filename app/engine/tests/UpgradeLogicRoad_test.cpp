@@ -133,6 +133,9 @@ TEST(UpgradeLogicRoad, WholeUpdatesEndOnTheRightPageWithTheRightDeviceInTheRight
         {"serial=,no-reenum;mode=dfu,serial=,version=0x0040", Page::dfuEntryFailed, 99,
          DeviceState{0, 0x0059, 5, 5}, otherInUpdateMode,
          "DFUDevice: the device has no serial number and no update-mode interface appeared on its port"},
+        // A fault at the zero-length block shows in manifestation.
+        {"status-at=dnload:169", Page::error, -2, interrupted, std::nullopt,
+         "DFUDevice: manifestation: the device reports status 3"},
         // wDetachTimeOut is milliseconds: the longest a device can give bounds the wait at 80 s.
         {"tolerant=0,detach-timeout=65535", Page::error, -2, mainImageOnly, std::nullopt,
          "within its wDetachTimeOut of 65535 ms (looked for 7 times)", 90000},

@@ -146,6 +146,8 @@ std::shared_ptr<WindowRecord> findWindow(WindowHandle window);
 // Calls the record's procedure (default procedure when it has none). Owning thread.
 LResult callProc(const std::shared_ptr<WindowRecord>& record, std::uint32_t message, WParam wParam,
                  LParam lParam);
+// Forgets the window's menu bar and destroys its system menu (Menu.cpp).
+void releaseWindowMenus(WindowHandle window);
 // Removes the window from the table and from its queue, with its timers and queued messages.
 void releaseWindow(const std::shared_ptr<WindowRecord>& record);
 

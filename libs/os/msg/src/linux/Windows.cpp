@@ -7,6 +7,7 @@
 #include "QueueState.h"
 #include "os/core/Error.h"
 #include "os/core/Thread.h"
+#include "os/msg/Display.h"
 
 namespace os::msg {
 namespace detail {
@@ -115,6 +116,9 @@ LResult callProc(const std::shared_ptr<WindowRecord>& record, std::uint32_t mess
 
 void releaseWindow(const std::shared_ptr<WindowRecord>& record)
 {
+    // The surface goes first, so no input for the window is queued after its messages are dropped.
+    display().destroySurface(record->handle);
+    releaseWindowMenus(record->handle);
     {
         Table& t = table();
         std::lock_guard<std::mutex> g(t.m);
@@ -342,8 +346,17 @@ LResult sendMessage(WindowHandle window, std::uint32_t message, WParam wParam, L
     }
 }
 
+namespace {
+thread_local std::uint32_t tDispatchedKeyState = 0;
+}
+
+std::uint32_t dispatchedKeyState() { return tDispatchedKeyState; }
+
 LResult dispatchMessage(const Message& message)
 {
+    if (message.keyState & ks::valid) {
+        tDispatchedKeyState = message.keyState;
+    }
     if (message.message == wm::timer && message.lParam != 0) {
         // Only a live timer of this thread names the procedure: a posted look-alike calls nothing.
         const auto proc = reinterpret_cast<TimerProc>(message.lParam);

@@ -37,6 +37,10 @@ bool peekMessage(Message& out, bool remove);
 // threads' windows and thread messages (null window) answer 0 without a call.
 LResult dispatchMessage(const Message& message);
 
+// The key state (ks:: bits) of the input message the calling thread dispatches or last dispatched,
+// 0 before the first: what a key-state query answers for the message being handled.
+std::uint32_t dispatchedKeyState();
+
 // Ends the calling thread's message retrieval for good: a display backend calls it when its
 // connection is lost (`error` is the reason it gives). A wait in getMessage returns at once; every
 // later getMessage answers -1. peekMessage is not affected.

@@ -36,9 +36,16 @@ struct Message {
     std::uint32_t message = 0;
     WParam wParam = 0;
     LParam lParam = 0;
-    std::uint32_t time = 0;  // tick count (ms) when the message was queued or made
-    Point point;             // pointer position at that moment
+    std::uint32_t time = 0;      // tick count (ms) when the message was queued or made
+    Point point;                 // pointer position at that moment
+    std::uint32_t keyState = 0;  // input messages of a display: ks:: bits as they were at that moment
 };
+
+// The modifier keys as an input message found them; valid marks a message that carries them.
+namespace ks {
+inline constexpr std::uint32_t shift = 0x1, control = 0x2, menu = 0x4, capital = 0x8, win = 0x10,
+                               valid = 0x80000000;
+}
 
 // lParam of pointer messages: x in the low 16 bits, y in the next 16, both signed.
 constexpr LParam makePointParam(std::int16_t x, std::int16_t y)

@@ -8,7 +8,9 @@
 #include "os/msg/Loop.h"
 #include "vt/gp/Log.h"
 #include "vt/uia/AppModule.h"
+#include "vt/uia/DragDrop.h"
 #include "vt/uia/EventCode.h"
+#include "vt/uia/ScreenScaling.h"
 
 namespace VT::UIA {
 
@@ -30,7 +32,11 @@ constexpr std::uint32_t kFirstPrivate = os::msg::wm::user;
 constexpr std::uint32_t kLastPrivate = 0x7FFF;
 }  // namespace
 
-Application::Application() { impl_ = DETAIL::makeApplicationImpl(*this); }
+Application::Application()
+{
+    setDragDropDelegate(new WindowingDragDropDelegate);
+    impl_ = DETAIL::makeApplicationImpl(*this);
+}
 
 Application::~Application()
 {
@@ -110,9 +116,14 @@ int Application::run()
     }
 }
 
-bool Application::initialize() { return true; }
+bool Application::initialize()
+{
+    DETAIL::ensureMonitorsBuilt();
+    return true;
+}
 
-void Application::shutdown(bool) {}
+// A later initialisation builds the monitor list again.
+void Application::shutdown(bool) { DETAIL::forgetMonitors(); }
 
 bool Application::requestQuit()
 {

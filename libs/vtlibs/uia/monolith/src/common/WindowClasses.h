@@ -33,6 +33,10 @@ bool windowClassesRegistered();
 os::msg::LResult commonWindowProc(os::msg::WindowHandle window, std::uint32_t message, os::msg::WParam wParam,
                                   os::msg::LParam lParam);
 
+// The keyboard translation tables (built once per process by the start-up, rebuilt when the layout
+// changes).
+void buildKeyTables();
+
 // Cursor kinds 0..16 as windows and panes set them; kind 12 is null (no pointer shown). Loaded once
 // per process; an out-of-range kind gives the arrow.
 inline constexpr int cursorKinds = 17;

@@ -1,6 +1,7 @@
 #include <exception>
 
 #include "common/AsyncEventTargets.h"
+#include "common/PlatformParts.h"
 #include "common/WindowClasses.h"
 #include "vt/gp/Assertion.h"
 #include "vt/gp/Init.h"
@@ -26,6 +27,12 @@ bool initUIAImpl(std::uint32_t api, std::uint32_t build)
     }
     if ((build >> 16) != (UIA::buildVersion >> 16)) {
         GP::assertionFailed(__FILE__, kLineBuildHigh, nullptr);
+    }
+    openDisplay();
+    static bool keyTablesBuilt = false;
+    if (!keyTablesBuilt) {
+        buildKeyTables();
+        keyTablesBuilt = true;
     }
     if (!registerWindowClasses()) {
         return false;
@@ -55,6 +62,7 @@ void shutdownUIA()
 {
     DETAIL::destroyAsyncEventWindow();
     DETAIL::unregisterWindowClasses();
+    DETAIL::closeDisplay();
 }
 
 }  // namespace VT::UIA

@@ -1,5 +1,7 @@
 #include "vt/vwl/Pane.h"
 
+#include <algorithm>
+
 #include "vt/vwl/Widget.h"
 
 namespace VT::VWL {
@@ -10,10 +12,44 @@ Pane::~Pane()
 {
     if (m_root)
         m_root->losePaneSilently();
+    for (const std::shared_ptr<Widget>& overlay : m_overlays)
+        overlay->losePaneSilently();
+}
+
+void Pane::invalidateAll()
+{
+    if (m_root)
+        m_root->invalidate();
+}
+
+void Pane::raiseDirty(std::uint32_t bits)
+{
+    if (m_dirty.fetch_or(bits) == 0 && bits != 0)
+        workArrived();
+}
+
+void Pane::replaceDirty(std::uint32_t bits)
+{
+    if (m_dirty.exchange(bits) == 0 && bits != 0)
+        workArrived();
+}
+
+void Pane::dropOverlays()
+{
+    // Leaving its parent takes an overlay off the stack; one without a parent is taken off here.
+    while (!m_overlays.empty()) {
+        const std::shared_ptr<Widget> overlay = m_overlays.back();
+        if (Widget* parent = overlay->getParent()) {
+            const auto& siblings = parent->getChildren();
+            parent->removeChild(std::find(siblings.begin(), siblings.end(), overlay));
+        }
+        removeOverlay(overlay.get());
+    }
 }
 
 void Pane::setRootWidget(std::shared_ptr<Widget> root, vt::symbol id)
 {
+    dropOverlays();
     // Held here: leaving the pane releases the pane's own pointer to it.
     if (const std::shared_ptr<Widget> old = m_root)
         old->attachToPane(nullptr);
@@ -25,6 +61,17 @@ void Pane::setRootWidget(std::shared_ptr<Widget> root, vt::symbol id)
     m_root->setSize(m_width, m_height);
     m_root->markSubtreeStyleDirty();
     m_root->markDirty();
+    updateNow();
+}
+
+void Pane::updateNow()
+{
+    const std::shared_ptr<Widget> root = m_root;
+    if (!root)
+        return;
+    GP::Region scratch;
+    runUpdatePasses(GP::Rect{0, 0, 100, 100}, scratch);
+    root->markDirty();
 }
 
 void Pane::setSize(std::int32_t width, std::int32_t height)
@@ -37,11 +84,26 @@ void Pane::setSize(std::int32_t width, std::int32_t height)
         m_root->setSize(width, height);
         m_root->markDirty();
     }
+    dropOverlays();
 }
 
-void Pane::setHoverWidget(const std::shared_ptr<Widget>& widget)
+std::int32_t Pane::setting(std::int32_t index) const
 {
-    Widget* w = widget.get();
+    if (index < 0 || index >= static_cast<std::int32_t>(m_settings.size()))
+        return 0;
+    return m_settings[static_cast<std::size_t>(index)];
+}
+
+void Pane::showFileDialog(std::int32_t, const std::string&, const std::string&,
+                          FileDialogCompletion completion)
+{
+    completion = nullptr;
+}
+
+void Pane::setHoverWidget(const std::shared_ptr<Widget>& widget) { setHoverTo(widget.get()); }
+
+void Pane::setHoverTo(Widget* w)
+{
     if (w == m_hover)
         return;
     if (m_hover && (m_hover->getFlags() & Widget::flagHoverSensitive))
@@ -51,9 +113,10 @@ void Pane::setHoverWidget(const std::shared_ptr<Widget>& widget)
         w->invalidate();
 }
 
-void Pane::setCaptureWidget(const std::shared_ptr<Widget>& widget)
+void Pane::setCaptureWidget(const std::shared_ptr<Widget>& widget) { setCaptureTo(widget.get()); }
+
+void Pane::setCaptureTo(Widget* w)
 {
-    Widget* w = widget.get();
     if (w == m_capture)
         return;
     if (m_capture)
@@ -63,7 +126,12 @@ void Pane::setCaptureWidget(const std::shared_ptr<Widget>& widget)
         w->invalidate();
 }
 
-void Pane::setFocus(const std::shared_ptr<Widget>& widget) { setFocusTo(widget.get()); }
+void Pane::setFocus(const std::shared_ptr<Widget>& widget)
+{
+    setFocusTo(widget.get());
+    if (widget && m_focus)
+        focusChanged();
+}
 
 void Pane::setFocusTo(Widget* w)
 {
@@ -86,11 +154,15 @@ void Pane::setInputWidget(const std::shared_ptr<Widget>& widget)
         return;
     Widget* old = m_input;
     m_input = (w && w->isEffectivelyEnabled()) ? w : nullptr;
-    if (old)
+    inputWidgetChanged(m_input != nullptr);
+    if (old) {
         old->invalidate();
-    if (m_input) {
-        setFocusTo(m_input);
-        m_input->invalidate();
+        old->inputChanged();
+    }
+    if (Widget* now = m_input) {
+        setFocus(now->weak_from_this().lock());
+        now->invalidate();
+        now->inputChanged();
     }
 }
 
@@ -106,21 +178,97 @@ bool Pane::isButtonHeld(int button) const
            m_buttons[static_cast<std::size_t>(button)] != 0;
 }
 
+void Pane::pushOverlay(const std::shared_ptr<Widget>& widget)
+{
+    if (!widget)
+        return;
+    const bool wasEmpty = m_overlays.empty();
+    std::erase(m_overlays, widget);
+    m_overlays.push_back(widget);
+    if (wasEmpty)
+        m_overlaySignal.emit(true);
+}
+
+void Pane::removeOverlay(Widget* widget)
+{
+    const auto found = std::find_if(m_overlays.begin(), m_overlays.end(),
+                                    [widget](const std::shared_ptr<Widget>& o) { return o.get() == widget; });
+    if (found == m_overlays.end())
+        return;
+    // Released after the stack is consistent again: the overlay may be destroyed with it.
+    const std::shared_ptr<Widget> keep = *found;
+    m_overlays.erase(found);
+    if (m_overlays.empty())
+        m_overlaySignal.emit(false);
+}
+
+void Pane::scheduleTick(Widget* widget, std::int32_t n)
+{
+    if (widget == nullptr || n <= 0)
+        return;
+    m_ticks[widget] = n;
+    workArrived();
+}
+
+void Pane::cancelTick(Widget* widget)
+{
+    const auto found = m_ticks.find(widget);
+    if (found != m_ticks.end())
+        found->second = 0;
+}
+
+std::int32_t Pane::tickCount(const Widget* widget) const
+{
+    const auto found = m_ticks.find(const_cast<Widget*>(widget));
+    return found == m_ticks.end() ? -1 : found->second;
+}
+
+bool Pane::hasPendingTicks() const
+{
+    return std::any_of(m_ticks.begin(), m_ticks.end(), [](const auto& entry) { return entry.second > 0; });
+}
+
+void Pane::tick()
+{
+    for (auto it = m_ticks.begin(); it != m_ticks.end();) {
+        const auto next = std::next(it);
+        if (it->second == 0) {
+            // Erased only outside every onTick: a running one may hold iterators of this walk.
+            if (m_tickDepth == 0)
+                m_ticks.erase(it);
+        } else if (it->second > 0 && it->first->isEffectivelyVisible()) {
+            if (--it->second == 0) {
+                struct Depth {
+                    std::int32_t& depth;
+                    explicit Depth(std::int32_t& d) : depth(d) { ++depth; }
+                    ~Depth() { --depth; }
+                } depth(m_tickDepth);
+                it->first->onTick();
+            }
+        }
+        it = next;
+    }
+}
+
 void Pane::forgetWidget(Widget* widget)
 {
+    if (m_entered == widget)
+        m_entered = nullptr;
     if (m_root.get() == widget)
         m_root.reset();
     if (m_hover == widget)
         m_hover = nullptr;
     if (m_capture == widget)
-        m_capture = nullptr;
+        setCaptureTo(nullptr);
     if (m_input == widget)
         m_input = nullptr;
     if (m_focus == widget) {
         m_focus = nullptr;
         if (Widget* parent = widget->getParent())
-            setFocusTo(parent);
+            setFocus(parent->weak_from_this().lock());
     }
+    removeOverlay(widget);
+    cancelTick(widget);
 }
 
 }  // namespace VT::VWL

@@ -196,14 +196,14 @@ void Widget::setMargins(std::int32_t left, std::int32_t top, std::int32_t right,
 void Widget::invalidate(std::uint32_t bits)
 {
     if (m_pane)
-        m_pane->dirtyWord().fetch_or(1);
+        m_pane->raiseDirty(Pane::dirtyAreas);
     m_dirtyBits.fetch_or(bits == 0 ? 0xFFFFFFFFu : bits);
 }
 
 void Widget::markDirty()
 {
     if (m_pane)
-        m_pane->dirtyWord().exchange(3);
+        m_pane->replaceDirty(Pane::dirtyAreas | Pane::dirtyUpdate);
     m_relayout.store(1);
     invalidate(0);
 }
@@ -219,7 +219,137 @@ void Widget::addOldArea(const GP::Rect& rect)
 {
     m_oldAreas.addRect(rect);
     if (m_pane)
-        m_pane->dirtyWord().fetch_or(1);
+        m_pane->raiseDirty(Pane::dirtyAreas);
+}
+
+void Widget::setVisible(bool visible)
+{
+    const bool ownChanged = isVisible() != visible;
+    if (ownChanged)
+        setFlag(flagVisible, visible);
+    bool ancestorsChanged = false;
+    if (m_parent) {
+        const bool ancestors = (m_parent->m_flags & (flagVisible | flagAncestorsVisible)) == 5;
+        ancestorsChanged = ((m_flags & flagAncestorsVisible) != 0) != ancestors;
+        setFlag(flagAncestorsVisible, ancestors);
+    }
+    if (ancestorsChanged || ownChanged)
+        requestLayout();
+}
+
+void Widget::setFocus()
+{
+    if (!m_pane)
+        return;
+    m_pane->setInputWidget(nullptr);
+    m_pane->setFocus(weak_from_this().lock());
+}
+
+void Widget::scheduleTick(std::int32_t n)
+{
+    n = std::max(n, 0);
+    if (!m_pane) {
+        m_pendingTicks = n;
+        return;
+    }
+    if (n == 0) {
+        m_pane->cancelTick(this);
+        m_pendingTicks = 0;
+        return;
+    }
+    m_pane->scheduleTick(this, n);
+}
+
+const std::vector<std::shared_ptr<Widget>>& Widget::zOrderedChildren()
+{
+    if (m_zOrderedChildren.size() != m_children.size())
+        sortChildrenByZ();
+    return m_zOrderedChildren;
+}
+
+void Widget::sortChildrenByZ()
+{
+    m_zOrderedChildren = m_children;
+    std::stable_sort(m_zOrderedChildren.begin(), m_zOrderedChildren.end(),
+                     [](const std::shared_ptr<Widget>& a, const std::shared_ptr<Widget>& b) {
+                         return a->m_zIndex < b->m_zIndex;
+                     });
+}
+
+float Widget::getScale() const { return m_pane ? m_pane->getScale() : 1.0f; }
+
+UIA::Font* Widget::getFont() const
+{
+    ManagerContainer* container = getManagerContainer();
+    return container ? container->getStyleSheetManager().styleRecord(*this).font() : nullptr;
+}
+
+bool Widget::hitTestPointer(bool, std::int32_t, std::int32_t) { return false; }
+
+bool Widget::hitTestDrop(bool, std::int32_t, std::int32_t) { return false; }
+
+void Widget::handleWidgetEvent(std::int32_t, void*) {}
+
+void Widget::handleWheel(UIA::WheelEventData& wheel)
+{
+    if (m_parent)
+        m_parent->handleWheel(wheel);
+}
+
+bool Widget::handleKey(std::int32_t, void*) { return false; }
+
+int Widget::getDirtyRegion(GP::Region&, std::uint32_t) { return 0; }
+
+void Widget::layoutChildren(std::int32_t direction, std::int32_t spacing)
+{
+    const std::int32_t w = m_size.width, h = m_size.height;
+    const Sides& m = m_margins;
+    std::int32_t x = 0, y = 0;
+    switch (direction) {
+    case Direction::bottomToTop:
+        y = h - m.bottom;
+        break;
+    case Direction::rightToLeft:
+        x = w - m.right;
+        break;
+    case Direction::topToBottom:
+    case Direction::leftToRight:
+        break;
+    default:
+        return;
+    }
+    // Children may resize themselves from setWidth: walk a copy.
+    const std::vector<std::shared_ptr<Widget>> children = m_children;
+    for (const std::shared_ptr<Widget>& child : children) {
+        if (!child->isEffectivelyVisible() || child->isPlacedExplicitly())
+            continue;
+        const Sides& o = child->m_outerMargins;
+        const std::int32_t cw = child->m_size.width, ch = child->m_size.height;
+        switch (direction) {
+        case Direction::topToBottom:
+            child->setPosition({o.left, y + o.top});
+            child->setWidth(w - m.right - m.left - o.right - o.left);
+            y += o.bottom + o.top + child->m_size.height + spacing;
+            break;
+        case Direction::bottomToTop:
+            y -= o.bottom;
+            child->setPosition({o.left, y - ch});
+            child->setWidth(w - m.right - m.left - o.right - o.left);
+            y = y - ch - o.top - spacing;
+            break;
+        case Direction::leftToRight:
+            child->setPosition({x + o.left, o.top});
+            child->setHeight(h - m.bottom - m.top - o.bottom - o.top);
+            x += child->m_size.width + o.right + o.left + spacing;
+            break;
+        case Direction::rightToLeft:
+            x -= cw + o.right;
+            child->setPosition({x, o.top});
+            child->setHeight(h - m.bottom - m.top - o.bottom - o.top);
+            x = x - o.left - spacing;
+            break;
+        }
+    }
 }
 
 }  // namespace VT::VWL

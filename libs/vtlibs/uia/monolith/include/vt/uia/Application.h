@@ -8,8 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "vt/uia/Accelerators.h"
 #include "vt/uia/EventTarget.h"
 #include "vt/uia/EventTimerManager.h"
+#include "vt/uia/Menu.h"
 
 namespace VT::UIA {
 
@@ -88,12 +90,24 @@ public:
 
     EventTimerManager& getTimerManager() { return timers_; }
 
+    // Windows install the menu bar when they are created, if it holds a menu.
+    HMenuBar& getMenuBar() { return menuBar_; }
+    // The accelerator table; no key reaches it in a standalone program (host kind 0).
+    AcceleratorManagerImpl& getAccelerators() { return accelerators_; }
+
+    // Per-monitor scaling (ScreenScaling.h); off unless a program turns it on.
+    void setDpiScaling(bool on) { dpiScaling_ = on; }
+    bool isDpiScaling() const { return dpiScaling_; }
+
 private:
     std::unique_ptr<DETAIL::ApplicationImpl> impl_;
     AppModule* module_ = nullptr;
     std::string name_;
     StandaloneWindow* mainWindow_ = nullptr;
     bool quitRequested_ = false;
+    bool dpiScaling_ = false;
+    HMenuBar menuBar_;
+    AcceleratorManagerImplMap accelerators_;
     EventTimerManager timers_;
 };
 

@@ -1,11 +1,12 @@
 #pragma once
 // The base of every element of a window's widget tree, owned by shared pointers: a rectangle in its
 // parent with margins and size bounds, styled by its type, style class, identifier, string attributes
-// and interaction states. This holds the tree, the flags, the geometry the stylesheet writes and the
-// style lookups; input, painting and the update pass come with the rest of the widget layer.
+// and interaction states. Its dirty state tells the pane what to restyle, lay out and repaint; the
+// pane's update and paint passes (Pane.h) drive it. UI thread only.
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +16,9 @@
 #include "vt/gp/Rect.h"
 #include "vt/gp/Region.h"
 #include "vt/gp/Symbol.h"
+#include "vt/uia/EventCode.h"
+#include "vt/vwl/DragDrop.h"
+#include "vt/vwl/PaintContext.h"
 #include "vt/vwl/PropertyValue.h"
 
 namespace VT::UIA {
@@ -23,10 +27,40 @@ class Font;
 
 namespace VT::VWL {
 
+class Canvas;
 class Pane;
 class StyleSheet;
 
-class Widget : public std::enable_shared_from_this<Widget> {
+// Widget-level pointer events (handleWidgetEvent); b is the button code (1 left, 2 right, 4 middle).
+namespace WidgetEvent {
+inline constexpr std::int32_t PointerMoved = 1002;  // MouseEventData relative to the widget
+inline constexpr std::int32_t PointerEntered = 1004;
+inline constexpr std::int32_t PointerLeft = 1005;
+inline constexpr std::int32_t RawMotion = 1006;  // RawMotionEventData
+inline constexpr std::int32_t Pressed = 100001;  // + b
+inline constexpr std::int32_t Released = 100007;
+inline constexpr std::int32_t Clicked = 100013;
+inline constexpr std::int32_t DoubleClicked = 100019;
+inline constexpr std::int32_t Dragged = 100025;
+inline constexpr std::int32_t LeftPressed = Pressed + 1;
+inline constexpr std::int32_t LeftReleased = Released + 1;
+inline constexpr std::int32_t LeftClicked = Clicked + 1;
+inline constexpr std::int32_t LeftDoubleClicked = DoubleClicked + 1;
+inline constexpr std::int32_t LeftDragged = Dragged + 1;
+inline constexpr std::int32_t RightClicked = Clicked + 2;
+}  // namespace WidgetEvent
+
+// Layout directions.
+namespace Direction {
+inline constexpr std::int32_t leftToRight = 1;
+inline constexpr std::int32_t topToBottom = 16;
+inline constexpr std::int32_t bottomToTop = 256;
+inline constexpr std::int32_t rightToLeft = 4096;
+}  // namespace Direction
+
+class Widget : public DragDropEventTarget,
+               public DragDropSource,
+               public std::enable_shared_from_this<Widget> {
 public:
     static constexpr std::uint32_t flagVisible = 0x1;
     static constexpr std::uint32_t flagShown = 0x2;
@@ -61,23 +95,51 @@ public:
     };
 
     Widget();
-    virtual ~Widget();
+    ~Widget() override;
     Widget(const Widget&) = delete;
     Widget& operator=(const Widget&) = delete;
 
+    // Drag and drop (DragDropEventTarget); other codes are not consumed.
+    bool handleEvent(std::int32_t code, void* data) override;
+    void handleNotification(std::int32_t code, void* data) override;
     // The type name that type selectors match ("Bar", "Button", ...).
     virtual vt::symbol getClass() const = 0;
     // The stylesheet's "dormant" state.
     virtual bool isDormant() const { return false; }
-    // The value of the "isHorizontal" attribute selector: a truth value for widgets that have a
-    // direction, none for the others.
-    virtual std::optional<bool> isHorizontal() const { return std::nullopt; }
+    virtual void shownChanged(bool) {}
+    // Places the children; run by the update pass after a relayout request.
+    virtual void layout() {}
+    // Told after a draw that followed a change of the widget's geometry.
+    virtual void geometryChanged() {}
     virtual void visibilityChanged(bool) {}
+    virtual void paint(PaintContext&) {}
+    // `inside`: the point (pane coordinates) lies in the clipped rectangle. True claims the point.
+    virtual bool hitTestPointer(bool inside, std::int32_t x, std::int32_t y);
+    virtual bool hitTestDrop(bool inside, std::int32_t x, std::int32_t y);
+    // Widget-level pointer events (WidgetEvent) with their records.
+    virtual void handleWidgetEvent(std::int32_t id, void* data);
+    // The record's delta holds notches (minus the wheel delta / 120); unhandled, it goes to the parent.
+    virtual void handleWheel(UIA::WheelEventData& wheel);
+    virtual bool handleKey(std::int32_t code, void* data);
+    virtual void onTick() {}
+    virtual void inputChanged() {}
     // Takes margins, sizes, position, z-index and paint order from the stylesheet and refills the
     // style record; clears the style-dirty flag.
     virtual void applyStyle();
+    virtual void afterLayout() {}
     virtual void setWidth(std::int32_t width);
     virtual void setHeight(std::int32_t height);
+    // False: the widget adds no draw region to its parent's.
+    virtual bool getDrawRegion(GP::Region&) { return false; }
+    // How much of the widget is dirty: 0 the library decides, 1 all of it, 2 exactly `out`
+    // (relative to the widget).
+    virtual int getDirtyRegion(GP::Region& out, std::uint32_t dirtyBits);
+    // The value of the "isHorizontal" attribute selector: a truth value for widgets that have a
+    // direction, none for the others.
+    virtual std::optional<bool> isHorizontal() const { return std::nullopt; }
+
+    // A shared pointer to this widget; throws std::bad_weak_ptr for one that no shared pointer owns.
+    std::shared_ptr<Widget> self() { return shared_from_this(); }
 
     // Tree. A child that has a parent is moved; its subtree joins this widget's pane.
     void addChild(std::shared_ptr<Widget> child, vt::symbol id);
@@ -86,6 +148,10 @@ public:
     Widget* getParent() const { return m_parent; }
     Pane* getPane() const { return m_pane; }
     const std::vector<std::shared_ptr<Widget>>& getChildren() const { return m_children; }
+    // The children stably sorted by z-index, rebuilt when stale: painting walks it from the front,
+    // hit testing from the back.
+    const std::vector<std::shared_ptr<Widget>>& zOrderedChildren();
+    void sortChildrenByZ();
     vt::symbol getId() const { return m_id; }
     void setId(vt::symbol id) { m_id = id; }
 
@@ -97,6 +163,15 @@ public:
     std::uint32_t getFlags() const { return m_flags; }
     void setEnabled(bool enabled);
     bool isEffectivelyEnabled() const { return (m_flags & (flagEnabled | flagAncestorsEnabled)) == 0x30; }
+    // The widget's own wish; it is shown (or hidden) by the next update pass.
+    void setVisible(bool visible);
+    bool isVisible() const { return (m_flags & flagVisible) != 0; }
+    bool isEffectivelyVisible() const { return (m_flags & (flagVisible | flagAncestorsVisible)) == 5; }
+    bool isShown() const { return (m_flags & flagShown) != 0; }
+    // Shows or hides the widget and its subtree in a pane (the update pass calls it).
+    void setShown(Pane* pane, bool shown, bool fromParent);
+    // With a pane: the input widget is cleared and the focus asked for.
+    void setFocus();
     // Flags no operation of the updater sets, offered for widgets that need them.
     void setSelected(bool selected) { setFlag(flagSelected, selected); }
     void setFocusable(bool focusable) { setFlag(flagFocusable, focusable); }
@@ -118,6 +193,15 @@ public:
     const Sides& getMargins() const { return m_margins; }
     const Sides& getOuterMargins() const { return m_outerMargins; }
     void setManualPlacement(bool manual) { setFlag(flagPlacedExplicitly, manual); }
+    bool isPlacedExplicitly() const { return (m_flags & flagPlacedExplicitly) != 0; }
+    // The absolute rectangle cut to the parent's inner clip, as the update pass computed it.
+    const GP::Rect& getClippedRect() const { return m_clippedRect; }
+    GP::Rect getAbsoluteRect() const
+    {
+        return GP::Rect::fromSize(m_absolutePosition.x, m_absolutePosition.y, m_size.width, m_size.height);
+    }
+    // Places the layout-managed, visible children one after another in a direction (Direction).
+    void layoutChildren(std::int32_t direction, std::int32_t spacing);
     std::int32_t getZIndex() const { return m_zIndex; }
     bool needsRelayout() const { return m_relayout.load() != 0; }
     const GP::Region& getOldAreas() const { return m_oldAreas; }
@@ -128,6 +212,45 @@ public:
     void requestLayout();
     void addOldArea(const GP::Rect& rect);
     std::uint32_t getDirtyBits() const { return m_dirtyBits.load(); }
+
+    // onTick after n pane ticks (n <= 0 cancels); without a pane the request waits for the next update.
+    void scheduleTick(std::int32_t n);
+    std::int32_t getPendingTickCount() const { return m_pendingTicks; }
+
+    // Delivers a widget-level pointer event, through the drag detector for the left button's press,
+    // release and drag and for the leave event.
+    void sendEvent(std::int32_t id, UIA::MouseEventData& data);
+    using DragDropEventTarget::sendEvent;
+    // Called with the event that started a drag.
+    void setDragStartFunction(std::function<void(const UIA::MouseEventData&)> start)
+    {
+        m_dragStart = std::move(start);
+    }
+    // Whether a drag may start from the button's press; no function: never.
+    void setDragPermissionFunction(std::function<bool(std::int32_t)> permission)
+    {
+        m_dragPermission = std::move(permission);
+    }
+    bool canStartDrag(const UIA::MouseEventData& event) override;
+
+    // The pane's drawing scale, 1.0 without a pane.
+    float getScale() const;
+    // The "font" style value for the current states (the default font without one), at the pane's scale.
+    UIA::Font* getFont() const;
+
+    // The update pass of the subtree: shows and hides, passes the enabled state down, restyles,
+    // recomputes geometry, lays out and hands pending ticks to the pane.
+    void update(Pane* pane, const GP::Rect& parentClip, GP::Region& paintRegion);
+    // Absolute position and clipped rectangle; true when the clipped rectangle changed (with
+    // `recordAreas`, the old and the new one join the paint region).
+    bool updateGeometry(const GP::Rect& parentClip, GP::Region& paintRegion, bool recordAreas);
+    // The rectangle the children are clipped to: the clipped rectangle within the content box.
+    GP::Rect innerClip() const;
+    // Moves the subtree's dirty areas (absolute) into the region and clears them.
+    void collectDirty(GP::Region& region);
+    void clearDirty();
+    // Paints the widget and its children that meet the region, in z order.
+    void paintTree(Canvas& canvas, const GP::Region& region);
 
     // The stylesheet of the widget's pane (the manager's current one when the pane has none); null
     // without a pane.
@@ -148,13 +271,18 @@ public:
     // Drops the cached rule candidates of the widget and its subtree in every stylesheet.
     void dropStyleCaches();
 
+protected:
+    // The widget and its subtree are restyled and repainted by the next update pass.
+    void markSubtreeStyleDirty();
+
 private:
     friend class Pane;
     void setFlag(std::uint32_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
-    void markSubtreeStyleDirty();
     // The subtree loses its pane without being told (the pane is going away).
     void losePaneSilently();
 
+    std::function<void(const UIA::MouseEventData&)> m_dragStart;
+    std::function<bool(std::int32_t)> m_dragPermission;
     vt::symbol m_id;
     Widget* m_parent = nullptr;
     std::vector<std::shared_ptr<Widget>> m_children;
@@ -163,6 +291,8 @@ private:
     GP::Point m_position;
     GP::Point m_absolutePosition;
     std::int32_t m_zIndex = 0;
+    GP::Rect m_clippedRect;
+    std::int32_t m_pendingTicks = 0;
     Size m_size;
     Size m_minimumSize;
     Size m_maximumSize;
@@ -174,6 +304,41 @@ private:
     std::atomic<std::uint32_t> m_dirtyBits{0};
     std::atomic<std::uint8_t> m_relayout{0};
     GP::Region m_oldAreas;
+};
+
+// A widget whose drawing and post-layout step are functions: the painter gets the widget as T and
+// the paint context, the after-layout function the widget.
+template <class T> class WidgetTemplate : public Widget {
+public:
+    using Painter = std::function<void(T&, PaintContext&)>;
+    using AfterLayout = std::function<void(T&)>;
+
+    void paint(PaintContext& context) override
+    {
+        if (m_painter)
+            m_painter(static_cast<T&>(*this), context);
+    }
+    void afterLayout() override
+    {
+        if (m_afterLayout)
+            m_afterLayout(static_cast<T&>(*this));
+    }
+    // Repaints with the new painter.
+    void setPainter(Painter painter)
+    {
+        m_painter = std::move(painter);
+        invalidate();
+    }
+    // Relays out with the new function.
+    void setAfterLayout(AfterLayout afterLayout)
+    {
+        m_afterLayout = std::move(afterLayout);
+        markDirty();
+    }
+
+private:
+    Painter m_painter;
+    AfterLayout m_afterLayout;
 };
 
 }  // namespace VT::VWL

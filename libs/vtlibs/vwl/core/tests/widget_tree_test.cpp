@@ -1,0 +1,202 @@
+// Widget trees on a pane: showing and hiding, old areas, tick scheduling, widget events through the
+// drag detector, and the drop handlers.
+#include <gtest/gtest.h>
+
+#include "support/WidgetFixtures.h"
+
+namespace VT::VWL::Test {
+namespace {
+
+using WidgetTree = TreeTest;
+
+TEST_F(WidgetTree, HidingKeepsTheDescendantsOwnWishes)
+{
+    auto parent = place(*root, "parent", {0, 0, 100, 100});
+    auto shownChild = place(*parent, "shown", {0, 0, 10, 10});
+    auto hiddenChild = place(*parent, "hidden", {0, 0, 10, 10});
+    hiddenChild->setVisible(false);
+    paintAll();
+    EXPECT_TRUE(shownChild->isShown());
+    EXPECT_FALSE(hiddenChild->isShown());
+    parent->setVisible(false);
+    paintAll();
+    EXPECT_FALSE(shownChild->isShown());
+    EXPECT_FALSE(shownChild->isEffectivelyVisible());
+    EXPECT_TRUE(shownChild->isVisible());
+    parent->setVisible(true);
+    paintAll();
+    EXPECT_TRUE(shownChild->isShown());
+    EXPECT_FALSE(hiddenChild->isShown()) << "only children that wish to be visible come back";
+}
+
+TEST_F(WidgetTree, MovingAChildLeavesItsOldPlaceToRepaint)
+{
+    auto parent = place(*root, "parent", {10, 10, 110, 90});
+    auto c = place(*parent, "c", {5, 5, 25, 25});
+    paintAll();
+    c->setPosition({50, 40});
+    EXPECT_EQ(parent->getOldAreas().bounds(), (GP::Rect{5, 5, 25, 25})) << "relative to the parent";
+    const GP::Region region = paintDirty();
+    EXPECT_EQ(region.rectInRegion(GP::Rect{15, 15, 35, 35}), GP::Region::inside);
+    EXPECT_EQ(region.rectInRegion(GP::Rect{60, 50, 80, 70}), GP::Region::inside);
+    EXPECT_EQ(c->getAbsolutePosition(), (GP::Point{60, 50}));
+}
+
+TEST_F(WidgetTree, ClippedRectanglesStayInsideTheParentsContentBox)
+{
+    auto parent = place(*root, "parent", {10, 10, 60, 60});
+    parent->setMargins(5, 5, 5, 5);
+    auto c = place(*parent, "c", {30, 30, 100, 100});
+    paintAll();
+    EXPECT_EQ(c->getAbsolutePosition(), (GP::Point{45, 45}));
+    EXPECT_EQ(c->getClippedRect(), (GP::Rect{45, 45, 55, 55}));
+    c->setPosition({60, 0});
+    paintAll();
+    EXPECT_TRUE(c->getClippedRect().isEmpty());
+    EXPECT_EQ(pane->findWidgetAt({56, 20}).get(), parent.get())
+        << "in the parent's margin, where the child is cut off";
+}
+
+TEST_F(WidgetTree, TicksWaitForAPaneCountDownOnlyWhileVisibleAndStop)
+{
+    auto w = std::make_shared<RecordingWidget>("w", &log);
+    w->scheduleTick(5);
+    EXPECT_EQ(w->getPendingTickCount(), 5);
+    root->addChild(w, vt::symbol("w"));
+    EXPECT_EQ(pane->tickCount(w.get()), -1) << "handed over by the next update pass";
+    paintAll();
+    EXPECT_EQ(pane->tickCount(w.get()), 5);
+    EXPECT_EQ(w->getPendingTickCount(), 0);
+
+    pane->tick();
+    pane->tick();
+    w->setVisible(false);
+    paintAll();
+    for (int i = 0; i < 10; ++i)
+        pane->tick();
+    EXPECT_EQ(pane->tickCount(w.get()), 3) << "a hidden widget keeps its count";
+    w->setVisible(true);
+    paintAll();
+    for (int i = 0; i < 3; ++i)
+        pane->tick();
+    EXPECT_EQ(w->ticks, 1);
+    EXPECT_EQ(pane->tickCount(w.get()), 0);
+    pane->tick();
+    EXPECT_EQ(pane->tickCount(w.get()), -1) << "a zeroed entry is erased by the next tick";
+
+    // A widget that asks again from its own tick runs every time; 0 stops it.
+    w->onTickDo = [&] { w->scheduleTick(1); };
+    w->scheduleTick(1);
+    for (int i = 0; i < 4; ++i)
+        pane->tick();
+    EXPECT_EQ(w->ticks, 5);
+    w->scheduleTick(0);
+    pane->tick();
+    pane->tick();
+    EXPECT_EQ(w->ticks, 5);
+    EXPECT_FALSE(pane->hasPendingTicks());
+}
+
+TEST_F(WidgetTree, ATickThatRemovesAnotherTickingWidgetIsSafe)
+{
+    auto a = place(*root, "a", {0, 0, 10, 10});
+    auto b = place(*root, "b", {0, 0, 10, 10});
+    a->scheduleTick(1);
+    b->scheduleTick(1);
+    paintAll();
+    auto remove = [&](std::shared_ptr<RecordingWidget>& victim) {
+        const auto& children = root->getChildren();
+        root->removeChild(std::find(children.begin(), children.end(), victim));
+        victim.reset();
+    };
+    // Whichever runs first removes the other.
+    a->onTickDo = [&] {
+        if (b)
+            remove(b);
+    };
+    b->onTickDo = [&] {
+        if (a)
+            remove(a);
+    };
+    pane->tick();
+    EXPECT_EQ(log.size(), 1u);
+    pane->tick();
+    EXPECT_FALSE(pane->hasPendingTicks());
+}
+
+TEST_F(WidgetTree, AWidgetThatMayBeDraggedStartsADragInsteadOfClicks)
+{
+    auto w = place(*root, "w", {10, 10, 60, 60});
+    paintAll();
+    int starts = 0;
+    w->setDragPermissionFunction([](std::int32_t button) { return button == UIA::MouseButton::Left; });
+    w->setDragStartFunction([&](const UIA::MouseEventData&) { ++starts; });
+    press({20, 20});
+    UIA::MouseEventData small{21, 21, 0, 0, 0};
+    pane->handleEvent(UIA::EventCode::MouseDrag, &small);
+    EXPECT_EQ(starts, 0) << "within the detector's distance";
+    UIA::MouseEventData far{40, 40, 0, 0, 0};
+    pane->handleEvent(UIA::EventCode::MouseDrag, &far);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(pane->getCaptureWidget(), nullptr) << "the drag takes the pointer";
+    EXPECT_EQ(joined(log), "") << "the press and the moves ended at the detector";
+}
+
+TEST_F(WidgetTree, DropHandlersTakeDragsOverTheWidget)
+{
+    auto w = place(*root, "w", {0, 0, 10, 10});
+    int leaves = 0, drops = 0, ends = 0;
+    DropHandler refusing;
+    refusing.accept = [](UIA::DragEventData&, void*) { return false; };
+    DropHandler taking;
+    taking.accept = [](UIA::DragEventData& drag, void*) {
+        drag.effect = 1;
+        return true;
+    };
+    taking.drop = [&](UIA::DragEventData&) { return ++drops > 0; };
+    taking.leave = [&] { ++leaves; };
+    w->addDropHandler(refusing);
+    EXPECT_FALSE(w->handleEvent(UIA::EventCode::DragOver, nullptr));
+    UIA::DragEventData drag;
+    EXPECT_FALSE(w->handleEvent(UIA::EventCode::DragOver, &drag));
+    EXPECT_FALSE(w->handleEvent(UIA::EventCode::Drop, &drag)) << "no handler took the drag";
+    w->addDropHandler(taking);
+    EXPECT_TRUE(w->handleEvent(UIA::EventCode::DragOver, &drag));
+    EXPECT_EQ(drag.effect, 1u);
+    EXPECT_TRUE(w->handleEvent(UIA::EventCode::Drop, &drag));
+    EXPECT_TRUE(w->handleEvent(UIA::EventCode::DragLeave, nullptr));
+    EXPECT_FALSE(w->handleEvent(UIA::EventCode::DragLeave, nullptr));
+    EXPECT_EQ(drops, 1);
+    EXPECT_EQ(leaves, 1);
+    DropHandler listener;
+    listener.leave = [&] { ++ends; };
+    w->addDragEndListener(listener);
+    w->handleNotification(UIA::EventCode::DragLeave, nullptr);
+    EXPECT_EQ(ends, 1);
+}
+
+TEST_F(WidgetTree, SharedPointersOnlyForOwnedWidgets)
+{
+    RecordingWidget loose("loose", &log);
+    EXPECT_THROW(loose.self(), std::bad_weak_ptr);
+    auto owned = place(*root, "owned", {0, 0, 1, 1});
+    EXPECT_EQ(owned->self().get(), owned.get());
+}
+
+TEST_F(WidgetTree, OverlaysAreSignalledAndDroppedWithTheRoot)
+{
+    auto o = place(*root, "o", {0, 0, 50, 50});
+    std::vector<bool> signals;
+    pane->overlaySignal().connect([&](bool on) { signals.push_back(on); });
+    pane->pushOverlay(o);
+    pane->pushOverlay(o);
+    paintAll();
+    EXPECT_EQ(pane->findWidgetAt({5, 5}).get(), o.get());
+    pane->setRootWidget(nullptr, vt::symbol());
+    EXPECT_TRUE(pane->getOverlays().empty());
+    EXPECT_EQ(signals, (std::vector<bool>{true, false}));
+    EXPECT_EQ(o->getParent(), nullptr);
+}
+
+}  // namespace
+}  // namespace VT::VWL::Test
