@@ -23,6 +23,7 @@ namespace {
 using os::usb::UsbStatus;
 
 constexpr std::size_t setupSize = 8;
+constexpr std::size_t page = 4096;  // one pipe buffer: what makes a full FIFO writable again
 
 // Where the handler reads and writes a client's URBs. Sharing the client's address space, it works
 // on its memory directly, as the kernel does. ThreadSanitizer cannot see the hand-over through
@@ -53,7 +54,6 @@ gulong argumentValue(const UMockdevIoctlData* arg)
 // taken after the data is made and before it is used there, this lock shows it the hand-over.
 std::mutex gHandOver;
 void handOver() { std::lock_guard<std::mutex> g(gHandOver); }
-constexpr std::size_t page = 4096;  // one pipe buffer: what makes a full FIFO writable again
 
 // What the kernel reports in an URB's status for each outcome on the bus.
 int urbStatus(UsbStatus s)
