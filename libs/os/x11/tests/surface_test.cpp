@@ -177,14 +177,20 @@ TEST_F(Surfaces, PaintedPictureReadsBackExactly)
     ASSERT_FALSE(painted.empty());
     EXPECT_EQ(painted.front(), (msg::Rect{0, 0, W, H}));
 
-    const auto shown = client.readPixels(w.xid(), 0, 0, W, H);
-    ASSERT_EQ(shown.size(), static_cast<std::size_t>(W) * H);
-    int wrong = 0;
-    for (int y = 0; y < H; ++y) {
-        for (int x = 0; x < W; ++x) {
-            wrong += shown[static_cast<std::size_t>(y) * W + x] != rgbAt(pixels, W, x, y);
+    // Another client sees the blit once the painting connection has been flushed by the loop.
+    int wrong = -1;
+    testkit::pumpUntil([&] {
+        const auto shown = client.readPixels(w.xid(), 0, 0, W, H);
+        if (shown.size() != static_cast<std::size_t>(W) * H)
+            return false;
+        wrong = 0;
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                wrong += shown[static_cast<std::size_t>(y) * W + x] != rgbAt(pixels, W, x, y);
+            }
         }
-    }
+        return wrong == 0;
+    });
     EXPECT_EQ(wrong, 0);
 }
 
@@ -202,9 +208,23 @@ TEST_F(Surfaces, PaintedPictureReadsBackExactlyWithoutSharedMemory)
     RecordingWindow w(*plain, msg::SurfaceSpec{.title = "blit", .client = {0, 0, W, H}},
                       painter(pixels, W, H));
     ASSERT_TRUE(test::showAndWait(w, local));
-    const auto shown = local.readPixels(w.xid(), 0, 0, W, H);
+    // The blit leaves through the painting connection's socket, so another client sees it only once
+    // that connection has been flushed by the loop: pump until the probes agree or time runs out.
+    const std::initializer_list<int> probes{0, 1, W - 1, W * H / 2 + 17, W * H - 1};
+    std::vector<std::uint32_t> shown;
+    const auto agrees = [&] {
+        shown = local.readPixels(w.xid(), 0, 0, W, H);
+        if (shown.size() != static_cast<std::size_t>(W) * H)
+            return false;
+        for (int i : probes) {
+            if (shown[static_cast<std::size_t>(i)] != rgbAt(pixels, W, i % W, i / W))
+                return false;
+        }
+        return true;
+    };
+    testkit::pumpUntil(agrees);
     ASSERT_EQ(shown.size(), static_cast<std::size_t>(W) * H);
-    for (int i : {0, 1, W - 1, W * H / 2 + 17, W * H - 1}) {
+    for (int i : probes) {
         EXPECT_EQ(shown[static_cast<std::size_t>(i)], rgbAt(pixels, W, i % W, i / W)) << i;
     }
 }

@@ -114,6 +114,15 @@ TEST(ResourceStream, MissingResourcesAreReportedOnTheErrorStream)
     testing::internal::CaptureStderr();
     EXPECT_EQ(VT::GP::openResourceStream(302, "TTFd", 1), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot resolve resource: TTFd 302\n");
+
+    // A quiet look-up fails the same way, without a word; one that finds its resource opens as usual.
+    ResourceStream quiet;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(quiet.open(VT::GP::getModuleHandle(), "nothing@2x.png", "PICTURE", false));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(quiet.getStorage()->getState(), IStorage::stateClosed);
+    EXPECT_TRUE(quiet.open(VT::GP::getModuleHandle(), "wheel.png", "PICTURE", false));
+    EXPECT_EQ(drain(quiet), fileBytes("wheel.bin"));
 }
 
 TEST(ResourceStream, EmptyResourceOpensAndAReadOfOneByteSetsError)

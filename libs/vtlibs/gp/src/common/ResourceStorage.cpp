@@ -36,7 +36,8 @@ bool ResourceStorage::openFound(const void* data, std::size_t size)
     return openOnMemory(data, static_cast<std::uint32_t>(size));
 }
 
-bool ResourceStorage::openByName(ModuleHandle module, const std::string& name, const std::string& type)
+bool ResourceStorage::openByName(ModuleHandle module, const std::string& name, const std::string& type,
+                                 bool reportMissing)
 {
     close();
     if (const auto found = os::res::findResource(module, name, type)) {
@@ -47,7 +48,8 @@ bool ResourceStorage::openByName(ModuleHandle module, const std::string& name, c
         const ResourceRange range = findNamedResource(vt::symbol(name));
         return openOnMemory(range.data, range.size);
     } catch (const std::exception&) {
-        std::cerr << "cannot resolve resource: " << name << std::endl;
+        if (reportMissing)
+            std::cerr << "cannot resolve resource: " << name << std::endl;
         return false;
     }
 }

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr std::uint32_t kPing = os::msg::wm::app + 1;
+constexpr std::uint32_t ping = os::msg::wm::app + 1;
 
 int makeEventFd()
 {
@@ -120,7 +120,7 @@ public:
     }
     void idleWakeUp()
     {
-        os::msg::postMessage(window_, kPing, 0, 0);
+        os::msg::postMessage(window_, ping, 0, 0);
         await(answer_);
     }
 
@@ -133,7 +133,7 @@ private:
                                               reinterpret_cast<const os::msg::CreateWindowArgs*>(lp)->param));
             return 1;
         }
-        if (m == kPing) {
+        if (m == ping) {
             signal(reinterpret_cast<UiThread*>(os::msg::windowUserData(w))->answer_);
             return 0;
         }

@@ -186,6 +186,8 @@ TEST_F(ModuleRunner, TheLanguageComesFromThePreferencesOnlyWhenTheModuleAsks)
 TEST_F(ModuleRunner, ASecondApplicationIsRefusedAndLeftWithTheCaller)
 {
     TestModule local("local");
+    EXPECT_FALSE(local.setApplication(nullptr));  // no application: nothing attached
+    EXPECT_EQ(local.getApplication(), nullptr);
     auto* first = new LoggingApp(true);
     EXPECT_TRUE(local.setApplication(first));
     auto second = std::make_unique<LoggingApp>(true);

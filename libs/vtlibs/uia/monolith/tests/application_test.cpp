@@ -25,7 +25,7 @@ namespace msg = os::msg;
 
 namespace {
 
-constexpr std::uint32_t kButton = msg::wm::app + 1;  // a click the window hands to its handler
+constexpr std::uint32_t buttonClick = msg::wm::app + 1;  // a click the window hands to its handler
 
 // An application whose quit query answers as told and counts how often it is asked.
 class QueryingApp : public Application {
@@ -95,7 +95,7 @@ TEST(ApplicationQuit, ARequestEndsTheLoopAfterTheCurrentMessageEvenWhenTheQueryR
             app.requestQuit();
             order.push_back("after request");
         };
-        ASSERT_TRUE(msg::postMessage(window.handle, kButton, 0, 0));
+        ASSERT_TRUE(msg::postMessage(window.handle, buttonClick, 0, 0));
         EXPECT_EQ(app.run(), 0);
         EXPECT_EQ(order, (std::vector<std::string>{"button", "after request"}));
         // The quit command posted to the main window still arrived before the loop ended.
@@ -120,7 +120,7 @@ TEST(ApplicationQuit, TheQuitCommandAloneHonoursAVeto)
         ASSERT_TRUE(msg::postMessage(window.handle, msg::wm::command, CommandId::Quit, 0));
     };
     ASSERT_TRUE(msg::postMessage(window.handle, msg::wm::command, CommandId::Quit, 0));
-    ASSERT_TRUE(msg::postMessage(window.handle, kButton, 0, 0));
+    ASSERT_TRUE(msg::postMessage(window.handle, buttonClick, 0, 0));
     EXPECT_EQ(app.run(), 0);
     EXPECT_EQ(app.queries, 2);
     EXPECT_EQ(clicksAfterVeto, 1);  // the loop ran on after the refused quit
@@ -145,6 +145,25 @@ TEST(ApplicationQuit, OtherCommandsAndEventsAreNotConsumed)
     EXPECT_FALSE(msg::peekMessage(m, false));
     EXPECT_EQ(app.run(), 0);
     EXPECT_FALSE(msg::peekMessage(m, true));
+}
+
+// A derived application sees every event sent to it in its window-event handler, with the main
+// window (or none) as the source.
+TEST(ApplicationMainWindow, IsTheSourceOfEventsSentToTheApplication)
+{
+    struct SourceApp final : Application {
+        bool handleWindowEvent(std::int32_t code, void* data, StandaloneWindow* source) override
+        {
+            sources.push_back(source);
+            return Application::handleWindowEvent(code, data, source);
+        }
+        std::vector<StandaloneWindow*> sources;
+    } app;
+    CommandEventData other{30001};
+    EXPECT_FALSE(app.sendEvent(EventCode::Command, &other));
+    FakeMainWindow window(app);
+    EXPECT_FALSE(app.sendEvent(EventCode::Command, &other));
+    EXPECT_EQ(app.sources, (std::vector<StandaloneWindow*>{nullptr, window.asMainWindow()}));
 }
 
 TEST(ApplicationMainWindow, IsForgottenWhenTheWindowReportsItsDestruction)
@@ -184,8 +203,8 @@ TEST(ApplicationLoop, ALostDisplayConnectionEndsTheLoopWithAnError)
             ++clicks;
             msg::failMessageQueue(os::error::ioDevice);
         };
-        ASSERT_TRUE(msg::postMessage(window.handle, kButton, 0, 0));
-        ASSERT_TRUE(msg::postMessage(window.handle, kButton, 0, 0));
+        ASSERT_TRUE(msg::postMessage(window.handle, buttonClick, 0, 0));
+        ASSERT_TRUE(msg::postMessage(window.handle, buttonClick, 0, 0));
         result = app.run();
     }).join();
     VT::GP::setLogStream(VT::GP::logLevel, nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "common/AsyncEventTargets.h"
+#include "linux/ApplicationImplWin32.h"
 #include "os/core/Clock.h"
 #include "os/core/Thread.h"
 #include "os/msg/Loop.h"
@@ -133,17 +135,17 @@ TEST(CallQueue, CallsStillQueuedAtDestructionAreDroppedUnrun)
 // thread, each thread's calls in their order.
 TEST(CallQueue, CallsFromManyThreadsRunOnceEachInTheirOrder)
 {
-    constexpr int kThreads = 4;
-    constexpr int kCalls = 250;
+    constexpr int threadCount = 4;
+    constexpr int callCount = 250;
     Application app;
     const std::uint32_t uiThread = os::currentThreadId();
-    std::vector<std::vector<int>> seen(kThreads);
+    std::vector<std::vector<int>> seen(threadCount);
     int offThread = 0;
 
     std::vector<std::thread> posters;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < threadCount; ++t) {
         posters.push_back(os::startThread([&, t] {
-            for (int i = 0; i < kCalls; ++i) {
+            for (int i = 0; i < callCount; ++i) {
                 app.postToUiThread([&, t, i] {
                     seen[t].push_back(i);
                     offThread += os::currentThreadId() != uiThread;
@@ -160,14 +162,46 @@ TEST(CallQueue, CallsFromManyThreadsRunOnceEachInTheirOrder)
     EXPECT_EQ(app.run(), 0);
     finisher.join();
 
-    std::vector<int> expected(kCalls);
-    for (int i = 0; i < kCalls; ++i) {
+    std::vector<int> expected(callCount);
+    for (int i = 0; i < callCount; ++i) {
         expected[i] = i;
     }
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < threadCount; ++t) {
         EXPECT_EQ(seen[t], expected) << "thread " << t;
     }
     EXPECT_EQ(offThread, 0);
+}
+
+// "UIA_InternalWindow_" and the text form of a version-4 UUID: lower-case hexadecimal in groups of
+// 8-4-4-4-12, the version digit 4, the variant digit one of 8, 9, a, b.
+bool isRandomUuidName(const std::string& name)
+{
+    const std::string prefix = "UIA_InternalWindow_";
+    if (name.rfind(prefix, 0) != 0 || name.size() != prefix.size() + 36) {
+        return false;
+    }
+    const std::string uuid = name.substr(prefix.size());
+    for (std::size_t i = 0; i < uuid.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash != (uuid[i] == '-') || (!dash && !std::strchr("0123456789abcdef", uuid[i]))) {
+            return false;
+        }
+    }
+    return uuid[14] == '4' && std::strchr("89ab", uuid[19]);
+}
+
+// The queue's window: a top-level window of its own class, named and titled
+// "UIA_InternalWindow_" and a random version-4 UUID; every application of the process shares it.
+TEST(CallQueue, RunsThroughAnInternalWindowNamedWithARandomUuid)
+{
+    Application app;
+    DETAIL::ApplicationImplWin32 impl(app);
+    const std::string& name = DETAIL::ApplicationImplWin32::className();
+    EXPECT_TRUE(isRandomUuidName(name)) << name;
+    ASSERT_TRUE(msg::isWindow(impl.window()));
+    EXPECT_EQ(msg::windowClassName(impl.window()), name);
+    EXPECT_EQ(msg::windowTitle(impl.window()), name);
+    EXPECT_FALSE(msg::parentWindow(impl.window()));
 }
 
 class AsyncTargets : public ::testing::Test {

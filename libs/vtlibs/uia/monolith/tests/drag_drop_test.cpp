@@ -378,6 +378,66 @@ TEST_F(HeadlessDrags, ListedTargetsHearLaterEventsAsNotifications)
     EXPECT_EQ(a_->recorder.count(EventCode::DragLeave), 1);
 }
 
+TEST_F(HeadlessDrags, ATargetThatGoesDuringTheDragHearsNothingMore)
+{
+    // Named by the first drag-over, gone (and forgotten, as a widget is) during the second.
+    auto* leaving = new Recorder;
+    int overs = 0;
+    a_->recorder.onOver = [&](DragEventData& r) {
+        if (++overs == 1) {
+            r.effect = msg::dropEffect::copy;
+            r.acceptingTarget = leaving;
+            return true;
+        }
+        forgetDragTarget(leaving);
+        delete leaving;
+        leaving = nullptr;
+        return false;
+    };
+    msg::setHeadlessDragScript({over(*a_, 5, 5), over(*a_, 6, 6), release(*a_, 6, 6)});
+    getDragDropDelegate().startTextDrag("x", 1);
+    EXPECT_EQ(overs, 2);
+    EXPECT_EQ(a_->recorder.count(EventCode::Drop), 0);
+
+    // Gone during its own drop: no leave follows.
+    struct GoesOnDrop : EventTarget {
+        explicit GoesOnDrop(std::vector<std::int32_t>& log) : heard(log) {}
+        bool handleEvent(std::int32_t code, void*) override
+        {
+            heard.push_back(code);
+            if (code == EventCode::Drop) {
+                forgetDragTarget(this);
+                delete this;
+            }
+            return true;
+        }
+        std::vector<std::int32_t>& heard;
+    };
+    std::vector<std::int32_t> heard;
+    auto* dropped = new GoesOnDrop(heard);
+    a_->recorder.onOver = [&](DragEventData& r) {
+        r.effect = msg::dropEffect::copy;
+        r.acceptingTarget = dropped;
+        return true;
+    };
+    msg::setHeadlessDragScript({over(*a_, 5, 5), release(*a_, 5, 5)});
+    getDragDropDelegate().startTextDrag("x", 1);
+    EXPECT_EQ(heard, (std::vector<std::int32_t>{EventCode::Drop}));
+
+    // A finish target that goes before the drag ends hears no finish.
+    auto* finish = new Recorder;
+    a_->recorder.onOver = [&](DragEventData&) {
+        forgetDragTarget(finish);
+        delete finish;
+        finish = nullptr;
+        return false;
+    };
+    Payload payload;
+    msg::setHeadlessDragScript({over(*a_, 5, 5), release(*a_, 5, 5)});
+    getDragDropDelegate().startInternalDragWithTarget(finish, &payload, 1, a_.get(), nullptr);
+    EXPECT_EQ(finish, nullptr);
+}
+
 class NoTarget : public msg::DropTarget {
 public:
     msg::HResult dragEnter(std::shared_ptr<msg::DataObject>, std::uint32_t, msg::Point,

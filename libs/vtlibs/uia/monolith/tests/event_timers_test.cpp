@@ -116,6 +116,28 @@ TEST_F(EventTimers, StoppingFromInsideADelivery)
     EXPECT_EQ(self.timerEvents(), 1);
 }
 
+// A handler that stops its timer and then runs a loop of its own (a message box) ticks the timers
+// again inside its delivery: the stopped timer gets nothing more, the others go on.
+TEST_F(EventTimers, ATimerStoppedInItsDeliveryGetsNothingFromANestedTick)
+{
+    RecordingTarget self("self"), other("other");
+    EventTimer* otherTimer = other.startTimer(0, 0);
+    int deliveries = 0;
+    self.onEvent = [&](RecordingTarget& t, std::int32_t, void* data) {
+        if (deliveries++ == 0) {
+            t.stopTimer(static_cast<TimerEventData*>(data)->timer);
+            manager.tick();
+        }
+        return true;
+    };
+    EventTimer* selfTimer = self.startTimer(0, 5);
+    manager.tick();
+    EXPECT_EQ(self.timerEvents(), 1);
+    EXPECT_EQ(other.timerEvents(), 2);  // in the nested tick and in the outer one
+    EXPECT_FALSE(manager.isListed(selfTimer));
+    other.stopTimer(otherTimer);
+}
+
 TEST_F(EventTimers, StopIgnoresNullForeignAndStaleHandles)
 {
     RecordingTarget owner, other;
@@ -213,6 +235,17 @@ TEST(EventTimerCatchUp, RunsATickOnlyAfterMoreThanTwoBasePeriods)
     clock.advance(81ms);
     manager.catchUp();
     EXPECT_EQ(t.timerEvents(), 3);
+
+    // Ticking that starts again after a pause counts from its new start, not from the last tick
+    // before the pause: no tick at once.
+    t.stopTimer(timer);
+    clock.advance(10s);
+    timer = t.startTimer(0, 0);
+    manager.catchUp();
+    EXPECT_EQ(t.timerEvents(), 3);
+    clock.advance(81ms);
+    manager.catchUp();
+    EXPECT_EQ(t.timerEvents(), 4);
     t.stopTimer(timer);
 }
 

@@ -154,6 +154,13 @@ TEST(PictureScaling, AMissingHighResolutionPictureFallsBackToTheOrdinaryOneScale
     EXPECT_EQ(VT::UIA::loadPictureForScale("b.png", 2.0f, load), files["b@2x.png"]);
     EXPECT_EQ(asked, (std::vector<std::string>{"b@2x.png"}));
 
+    // Drawn for scale 2, the high-resolution picture is resized for another scale.
+    const auto between = VT::UIA::loadPictureForScale("b.png", 1.5f, load);
+    ASSERT_NE(between, nullptr);
+    EXPECT_EQ(between->getWidth(), 15);
+    EXPECT_EQ(between->getHeight(), 6);
+    EXPECT_EQ(bufferPixel(*between, 14, 5), 0xFF445566u);
+
     asked.clear();
     EXPECT_EQ(VT::UIA::loadPictureForScale("b.png", 1.0f, load), files["b.png"]);
     EXPECT_EQ(asked, (std::vector<std::string>{"b.png"}));

@@ -14,6 +14,7 @@
 #include "support/StyleFixtures.h"
 #include "vt/gp/Path.h"
 #include "vt/uia/Font.h"
+#include "vt/uia/Picture.h"
 #include "vt/vwl/Init.h"
 #include "vt/vwl/ManagerContainer.h"
 #include "vt/vwl/Pane.h"
@@ -94,6 +95,12 @@ TEST_F(SkinTest, ASkinBesideTheProgramReplacesEveryResourceWithoutFallBack)
     EXPECT_EQ(font->getSize(), 14);
     EXPECT_NE(container.getResourceStream("ui/b.png", ManagerContainer::kindPicture, true), nullptr);
     EXPECT_NE(container.getResourceStream("ui\\b.png", ManagerContainer::kindPicture, true), nullptr);
+    // Without its "@2x" file the picture is scaled at 2.0, and the missing file is no error.
+    LazyPicture picture = container.makeLazyPicture("ui/b.png", UIA::PictureProperties());
+    const UIA::Picture* doubled = picture.getPicture(2.0f);
+    ASSERT_NE(doubled, nullptr);
+    EXPECT_EQ(doubled->getWidth(), 20);
+    EXPECT_EQ(*doubled->pixelAt(19, 0), 0xFFFF0000u);
     EXPECT_EQ(log.joined(), "");
 
     // The program carries button.png; the skin does not, and wins.

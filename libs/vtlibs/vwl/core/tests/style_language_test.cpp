@@ -183,6 +183,10 @@ TEST(StyleLanguage, BlockLineIsItsFirstLineUnlessItSharesOneWithThePreviousBlock
     EXPECT_EQ(p.blocks,
               "0: a { x: int 1; }\n3: b { y: int 2; }\n0: c { z: int 3; }\n6: d, e { w: int 4; }\n");
     EXPECT_EQ(p.errors, "");
+
+    // A block that is dropped (empty) hands nothing over, so the next one on its line keeps the line.
+    const Parsed q = parse("a { x: 1 }\n\nb { } c { y: 2 } d { z: 3 }");
+    EXPECT_EQ(q.blocks, "0: a { x: int 1; }\n3: c { y: int 2; }\n0: d { z: int 3; }\n");
 }
 
 TEST(StyleLanguage, RecoverySkipsToTheRightPlaceAndKeepsWhatWasRead)

@@ -150,21 +150,47 @@ TEST_F(LibraryResources, LazyPicturesLoadPerScaleWithTheirDescription)
     EXPECT_EQ(again.getPicture(1.0f), one);
 }
 
-TEST_F(LibraryResources, APictureIsCachedPerScaleSoBordersFitTheScale)
+// The "@2x" file is drawn for scale 2: at 2 it is used as it is, at any other scale but 1 it is resized,
+// so that a picture and its borders always fit the scale asked for. Cached per scale.
+TEST_F(LibraryResources, AHighResolutionPictureIsResizedToTheScaleWithItsBorders)
 {
     UIA::PictureProperties description;
     description.setFixedTop(4);
     description.setFixedLeft(4);
     description.setFixedTopBottom(true);
     description.setFixedLeftRight(true);
-    const auto atOneAndAHalf = container().loadPictureAtScale("panel.png", description, 1.5f);
-    const auto atTwo = container().loadPictureAtScale("panel.png", description, 2.0f);
-    ASSERT_TRUE(atOneAndAHalf && atTwo);
-    EXPECT_NE(atOneAndAHalf, atTwo);
-    EXPECT_EQ(atOneAndAHalf->getFixedTop(), 6);
-    EXPECT_EQ(atTwo->getFixedTop(), 8);
-    EXPECT_EQ(atTwo->getFixedLeft(), 8);
-    EXPECT_EQ(atTwo->getWidth(), 24);
+    const struct {
+        float scale;
+        std::int32_t width;
+        std::int32_t fixed;
+    } cases[] = {{1.0f, 12, 4}, {1.5f, 18, 6}, {2.0f, 24, 8}, {1.25f, 15, 5}, {3.0f, 36, 12}, {0.5f, 6, 2}};
+    std::vector<std::shared_ptr<UIA::Picture>> seen;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        const auto picture = container().loadPictureAtScale("panel.png", description, c.scale);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->getWidth(), c.width);
+        EXPECT_EQ(picture->getHeight(), c.width);
+        EXPECT_EQ(picture->getFixedTop(), c.fixed);
+        EXPECT_EQ(picture->getFixedLeft(), c.fixed);
+        EXPECT_EQ(picture->getMarginFlags(), 3u);
+        EXPECT_FALSE(picture->getEmptyRegionMasks().empty()) << "the empty corners are known at every scale";
+        EXPECT_EQ(container().loadPictureAtScale("panel.png", description, c.scale), picture) << "cached";
+        for (const auto& other : seen)
+            EXPECT_NE(other, picture);
+        seen.push_back(picture);
+    }
+
+    // Its pixels are the high-resolution file's (dark red), not the ordinary picture's (red) enlarged.
+    UIA::PictureProperties frames;
+    frames.setAnimations(3);
+    LazyPicture button = container().makeLazyPicture("button.png", frames);
+    const UIA::Picture* oneAndAHalf = button.getPicture(1.5f);
+    ASSERT_NE(oneAndAHalf, nullptr);
+    EXPECT_EQ(oneAndAHalf->getWidth(), 15);
+    EXPECT_EQ(oneAndAHalf->getHeight(), 32);
+    EXPECT_EQ(oneAndAHalf->getFrameCount(), 3u);
+    EXPECT_EQ(*oneAndAHalf->pixelAt(14, 0), 0xFF800000u);
 }
 
 TEST_F(LibraryResources, AMissingPictureIsLookedForOnceAndAMissingHighResolutionOneIsScaledSilently)
@@ -172,19 +198,27 @@ TEST_F(LibraryResources, AMissingPictureIsLookedForOnceAndAMissingHighResolution
     ErrorLog log;
     const UIA::PictureProperties description;
     LazyPicture missing = container().makeLazyPicture("missing.png", description);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(missing.getPicture(1.0f), nullptr);
     EXPECT_EQ(missing.getPicture(1.0f), nullptr);
     EXPECT_EQ(container().makeLazyPicture("missing.png", description).getPicture(1.0f), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot resolve resource: missing.png\n");
     EXPECT_EQ(log.joined(),
               "VWL::ManagerContainer::getResourceStream - can't load linked resource missing.png\n");
 
+    // Neither the style-error handlers nor the error stream hear of the missing solo@2x.png.
     log.clear();
     LazyPicture solo = container().makeLazyPicture("solo.png", description);
+    testing::internal::CaptureStderr();
     UIA::Picture* scaled = solo.getPicture(2.0f);
+    UIA::Picture* between = solo.getPicture(1.5f);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_NE(scaled, nullptr);
     EXPECT_EQ(scaled->getWidth(), 24) << "the 1.0 picture scaled";
     EXPECT_EQ(*scaled->pixelAt(4, 4), 0xFF090909u);
     EXPECT_EQ(*scaled->pixelAt(3, 3), 0u);
+    ASSERT_NE(between, nullptr);
+    EXPECT_EQ(between->getWidth(), 18);
     EXPECT_EQ(log.joined(), "");
 }
 

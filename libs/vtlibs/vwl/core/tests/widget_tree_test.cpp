@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/WidgetFixtures.h"
+#include "vt/uia/DragDrop.h"
 
 namespace VT::VWL::Test {
 namespace {
@@ -173,6 +174,82 @@ TEST_F(WidgetTree, DropHandlersTakeDragsOverTheWidget)
     w->addDragEndListener(listener);
     w->handleNotification(UIA::EventCode::DragLeave, nullptr);
     EXPECT_EQ(ends, 1);
+}
+
+// What a handler that accepts leaves open is filled in, so that the drag-and-drop machinery brings
+// the drop back to the widget with an effect the source allows; the drop's position, which comes in
+// window coordinates, reaches the handler relative to the widget.
+TEST_F(WidgetTree, AnAcceptedDragComesBackToTheWidgetWithItsPayload)
+{
+    auto w = place(*root, "w", {30, 20, 50, 40});
+    paintAll();
+    struct Payload : UIA::DragPayload {
+        std::string what = "row 3";
+    } payload;
+    payload.typeId = 77;
+    UIA::DragDataHolder holder(nullptr);
+    setDragPayloadReader([&](UIA::DragDataHolder* drag) {
+        return drag == &holder ? std::pair<std::int32_t, void*>{77, &payload}
+                               : std::pair<std::int32_t, void*>{};
+    });
+    std::string accepted, dropped;
+    UIA::EventTarget elsewhere;
+    DropHandler typed;
+    typed.dataType = 77;
+    typed.accept = [&](UIA::DragEventData& drag, void* data) {
+        accepted = static_cast<Payload*>(static_cast<UIA::DragPayload*>(data))->what;
+        if (drag.modifiers == 1)
+            drag.effect = 4;
+        if (drag.modifiers == 2)
+            drag.acceptingTarget = &elsewhere;
+        return true;
+    };
+    typed.drop = [&](UIA::DragEventData& drag) {
+        dropped = std::to_string(drag.x) + "," + std::to_string(drag.y);
+        return true;
+    };
+    w->addTypedDropHandler(typed);
+
+    struct Case {
+        std::uint32_t allowed;
+        std::int32_t handlerMode;  // 1: sets effect 4, 2: names another target
+        std::uint32_t effect;
+        bool namesWidget;
+    };
+    const Case cases[] = {{1 | 2, 0, 1, true}, {2 | 4, 0, 2, true}, {4, 0, 4, true},
+                          {0, 0, 1, true},     {1, 1, 4, true},     {2, 2, 2, false}};
+    for (const Case& c : cases) {
+        UIA::DragEventData over;
+        over.data = &holder;
+        over.allowedEffects = c.allowed;
+        over.modifiers = c.handlerMode;
+        accepted.clear();
+        EXPECT_TRUE(w->handleEvent(UIA::EventCode::DragOver, &over)) << c.allowed;
+        EXPECT_EQ(accepted, "row 3");
+        EXPECT_EQ(over.effect, c.effect) << c.allowed << " " << c.handlerMode;
+        EXPECT_EQ(over.acceptingTarget, c.namesWidget ? static_cast<UIA::EventTarget*>(w.get()) : &elsewhere);
+    }
+    UIA::DragEventData drop;
+    drop.data = &holder;
+    drop.x = 35;
+    drop.y = 27;
+    EXPECT_TRUE(w->sendEvent(UIA::EventCode::Drop, &drop));
+    EXPECT_EQ(dropped, "5,7");
+    EXPECT_EQ(drop.x, 35) << "the record is the machinery's again";
+    EXPECT_EQ(drop.y, 27);
+
+    // The framework's reader is back: without an internal drag there is no payload, and only the
+    // handlers without a type are asked.
+    setDragPayloadReader(nullptr);
+    DropHandler any;
+    any.accept = [](UIA::DragEventData&, void* data) { return data == nullptr; };
+    w->addDropHandler(any);
+    accepted.clear();
+    UIA::DragEventData plain;
+    plain.data = &holder;
+    EXPECT_TRUE(w->handleEvent(UIA::EventCode::DragOver, &plain));
+    EXPECT_EQ(accepted, "");
+    EXPECT_EQ(w->getCurrentDropHandler()->dataType, 0);
 }
 
 TEST_F(WidgetTree, SharedPointersOnlyForOwnedWidgets)

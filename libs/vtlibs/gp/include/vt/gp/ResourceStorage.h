@@ -2,7 +2,7 @@
 // A read-only storage over a resource of the program: the module's resource, or failing that an
 // entry of the module-resource tables. It owns the memory storage that views the bytes; the bytes
 // themselves are never copied or freed. A lookup that fails writes "cannot resolve resource: "
-// and the resource's name on the standard error stream.
+// and the resource's name on the standard error stream, unless the caller looks up quietly.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,7 +19,9 @@ public:
     ~ResourceStorage() override;
 
     // Each open first lets go of what an earlier one opened; a failed open leaves the storage closed.
-    bool openByName(ModuleHandle module, const std::string& name, const std::string& type);
+    // `reportMissing` false keeps the miss off the error stream, for look-ups whose miss is expected.
+    bool openByName(ModuleHandle module, const std::string& name, const std::string& type,
+                    bool reportMissing = true);
     // The module is asked for the number's low 16 bits.
     bool openById(ModuleHandle module, std::uint32_t number, const std::string& type);
     // False for null data.

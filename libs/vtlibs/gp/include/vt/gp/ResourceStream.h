@@ -13,9 +13,10 @@ class ResourceStream : public Stream {
 public:
     ResourceStream() { setStorage(&m_resourceStorage); }
 
-    bool open(ModuleHandle module, const std::string& name, const std::string& type)
+    bool open(ModuleHandle module, const std::string& name, const std::string& type,
+              bool reportMissing = true)
     {
-        return m_resourceStorage.openByName(module, name, type);
+        return m_resourceStorage.openByName(module, name, type, reportMissing);
     }
     bool openById(ModuleHandle module, std::uint32_t number, const std::string& type)
     {

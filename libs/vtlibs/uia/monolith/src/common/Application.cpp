@@ -28,8 +28,8 @@ MainWindowAccess* mainWindowAccess() { return gMainWindowAccess; }
 namespace {
 // Private messages of window classes and applications: while they keep arriving the system
 // timer's messages wait behind them, so the loop catches the timers up first.
-constexpr std::uint32_t kFirstPrivate = os::msg::wm::user;
-constexpr std::uint32_t kLastPrivate = 0x7FFF;
+constexpr std::uint32_t firstPrivate = os::msg::wm::user;
+constexpr std::uint32_t lastPrivate = 0x7FFF;
 }  // namespace
 
 Application::Application()
@@ -106,7 +106,7 @@ int Application::run()
         if (got == 0) {
             return 0;
         }
-        if (message.message >= kFirstPrivate && message.message <= kLastPrivate) {
+        if (message.message >= firstPrivate && message.message <= lastPrivate) {
             timers_.catchUp();
         }
         os::msg::dispatchMessage(message);

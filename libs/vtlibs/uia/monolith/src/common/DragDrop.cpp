@@ -62,6 +62,20 @@ void setDragDropDelegate(IDragDropDelegate* delegate)
 
 IDragDropDelegate& getDragDropDelegate() { return *installedDelegate(); }
 
+void forgetDragTarget(EventTarget* target)
+{
+    DETAIL::DropTargetState& state = DETAIL::dropTargetState();
+    if (state.currentTarget == target) {
+        state.currentTarget = nullptr;
+        state.acceptedEffect = 0;
+    }
+    std::erase(state.notifiedTargets, target);
+    if (state.finishTarget == target)
+        state.finishTarget = nullptr;
+    if (state.leavingTarget == target)
+        state.leavingTarget = nullptr;
+}
+
 bool dragDataHasFormat(DragDataHolder* drag, std::uint16_t formatId)
 {
     return getDragDropDelegate().hasFormat(drag, formatId);

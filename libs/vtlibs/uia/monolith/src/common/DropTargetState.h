@@ -16,6 +16,7 @@ struct DropTargetState {
     std::uint32_t acceptedEffect = 0;
     std::vector<EventTarget*> notifiedTargets;  // hear every drag event as a notification
     EventTarget* finishTarget = nullptr;        // hears DragFinished when the drag started here ends
+    EventTarget* leavingTarget = nullptr;       // the previous current target while a DragOver runs
 };
 
 DropTargetState& dropTargetState();

@@ -104,8 +104,12 @@ loadPictureForScale(const std::string& name, float scale,
 {
     if (scale == 1.0f)
         return load(name);
-    if (std::shared_ptr<Picture> highResolution = load(makeHighResolutionName(name, scale)))
-        return highResolution;
+    // The high-resolution picture is drawn for scale 2; at another scale it is resized to fit it.
+    if (std::shared_ptr<Picture> highResolution = load(makeHighResolutionName(name, scale))) {
+        if (scale == 2.0f)
+            return highResolution;
+        return highResolution->createScaledCopy(scale / 2.0f, true);
+    }
     std::shared_ptr<Picture> base = load(name);
     if (!base)
         return nullptr;

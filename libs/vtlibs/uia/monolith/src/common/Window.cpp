@@ -209,6 +209,27 @@ void WindowBase::destroy()
     }
 }
 
+void WindowBase::startRawCapture()
+{
+    if (impl_) {
+        impl_->startRawCapture();
+    }
+}
+
+void WindowBase::stopRawCapture()
+{
+    if (impl_) {
+        impl_->stopRawCapture();
+    }
+}
+
+void WindowBase::setFocus()
+{
+    if (impl_) {
+        impl_->setFocus();
+    }
+}
+
 namespace {
 
 // How the application reaches its main window.

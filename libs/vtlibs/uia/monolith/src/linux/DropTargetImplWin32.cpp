@@ -1,5 +1,7 @@
 #include "linux/DropTargetImplWin32.h"
 
+#include <utility>
+
 #include "common/DropTargetState.h"
 #include "linux/WindowImplWin32.h"
 #include "os/msg/Ole.h"
@@ -66,7 +68,8 @@ void DropTargetImplWin32::fillPosition(DragEventData& record, std::uint32_t keyS
 bool DropTargetImplWin32::route(DragEventData& record)
 {
     DropTargetState& state = dropTargetState();
-    EventTarget* previous = state.currentTarget;
+    // Kept in the state, so that a target that goes while the drag is offered is not told.
+    state.leavingTarget = state.currentTarget;
     state.currentTarget = nullptr;
     state.acceptedEffect = 0;
 
@@ -90,6 +93,7 @@ bool DropTargetImplWin32::route(DragEventData& record)
             state.acceptedEffect = 0;
         }
     }
+    EventTarget* const previous = std::exchange(state.leavingTarget, nullptr);
     if (previous && previous != state.currentTarget)
         previous->sendEvent(EventCode::DragLeave, nullptr);
     state.notifiedTargets = record.notifiedTargets;
@@ -150,7 +154,8 @@ os::msg::HResult DropTargetImplWin32::drop(std::shared_ptr<os::msg::DataObject> 
     EventTarget* target = state.currentTarget;
     if (target && state.acceptedEffect != 0)
         target->sendEvent(EventCode::Drop, &record);
-    if (target)
+    // A target that went during its drop was forgotten (forgetDragTarget) and hears no leave.
+    if (target && state.currentTarget == target)
         target->sendEvent(EventCode::DragLeave, nullptr);
     state.currentTarget = nullptr;
     state.acceptedEffect = 0;

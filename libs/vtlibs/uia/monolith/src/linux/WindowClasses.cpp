@@ -40,7 +40,7 @@ struct KindSpec {
     std::uint32_t style;
     os::msg::WindowProc proc;
 };
-constexpr std::array<KindSpec, WindowKind::Count> kKinds{{
+constexpr std::array<KindSpec, WindowKind::Count> kinds{{
     {"VTNormalWindow{}", os::msg::cs::dblClks, &commonWindowProc},
     {"VTFramelessWindow{}", os::msg::cs::dblClks, &framelessProc},
     {"VTChildWindow{}", os::msg::cs::dblClks, &commonWindowProc},
@@ -55,7 +55,7 @@ const std::array<std::string, WindowKind::Count>& names()
     static const std::array<std::string, WindowKind::Count> n = [] {
         std::array<std::string, WindowKind::Count> out;
         for (int k = 0; k < WindowKind::Count; ++k) {
-            out[k] = formatWithAddress(kKinds[k].format, GP::getModuleHandle());
+            out[k] = formatWithAddress(kinds[k].format, GP::getModuleHandle());
         }
         return out;
     }();
@@ -77,9 +77,9 @@ bool registerWindowClasses()
     for (int k = 0; k < WindowKind::Count; ++k) {
         os::msg::WindowClass cls;
         cls.name = windowClassName(k);
-        cls.proc = kKinds[k].proc;
+        cls.proc = kinds[k].proc;
         cls.instance = GP::getModuleHandle();
-        cls.style = kKinds[k].style;
+        cls.style = kinds[k].style;
         cls.icon = os::msg::loadIcon(os::msg::idi::application);
         cls.cursor = os::msg::loadCursor(os::msg::idc::arrow);
         if (os::msg::registerClass(cls) == 0) {

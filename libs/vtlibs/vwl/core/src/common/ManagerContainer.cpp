@@ -87,7 +87,9 @@ std::shared_ptr<GP::Stream> ManagerContainer::getResourceStream(const std::strin
     }
     if (mode == modeResources && knownKind) {
         auto stream = std::make_shared<GP::ResourceStream>();
-        if (stream->open(GP::getModuleHandle(), name, resourceTypes[kind]))
+        // A look-up without report is one whose miss is expected (a high-resolution picture): silent
+        // on the error stream too.
+        if (stream->open(GP::getModuleHandle(), name, resourceTypes[kind], report))
             return stream;
         if (report)
             notifyStyleError(fmt::format(

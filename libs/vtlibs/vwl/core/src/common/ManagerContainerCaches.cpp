@@ -12,6 +12,9 @@
 namespace VT::VWL {
 
 namespace {
+// The scale a high-resolution ("@2x") picture is drawn for.
+constexpr float highResolutionScale = 2.0f;
+
 // A border of the description at a scale, halves away from zero, kept within 32 bits.
 std::int32_t scaledBorder(std::int32_t value, float scale)
 {
@@ -66,7 +69,17 @@ std::shared_ptr<UIA::Picture> ManagerContainer::loadPictureAtScale(const std::st
     const auto found = m_pictures.find(key);
     if (found != m_pictures.end())
         return found->second;
-    std::shared_ptr<UIA::Picture> picture = loadPicture(key.name, description, scale, nullptr);
+    std::shared_ptr<UIA::Picture> picture;
+    if (scale == 1.0f || scale == highResolutionScale) {
+        picture = loadPicture(key.name, description, scale, nullptr);
+    } else if (const std::shared_ptr<UIA::Picture> drawn =
+                   loadPictureAtScale(name, description, highResolutionScale)) {
+        // The high-resolution file is drawn for scale 2: used unscaled at 1.5 it would be a third too
+        // large, its borders out of step with its pixels. Resized, pixels and borders fit the scale.
+        std::shared_ptr<UIA::Picture> resized = drawn->createScaledCopy(scale / highResolutionScale, true);
+        resized->updateEmptyRegionMasks();
+        picture = std::move(resized);
+    }
     m_pictures.emplace(std::move(key), picture);
     return picture;
 }

@@ -528,6 +528,7 @@ void StyleGrammar::endSelector()
 
 void StyleGrammar::endStyle()
 {
+    // Only a block handed over starts the count of line ends again; an empty one is as if unread.
     if (!m_selectors.empty() && !m_declarations.empty()) {
         StyleBlock block;
         block.line = m_blockLine;
@@ -536,10 +537,10 @@ void StyleGrammar::endStyle()
             rule.line = m_blockLine;
         block.declarations = std::move(m_declarations);
         m_owner.addStyle(std::move(block));
+        m_blockAnchor = m_here;
+        m_blockLine = 0;
     }
     dropBlock();
-    m_blockAnchor = m_here;
-    m_blockLine = 0;
 }
 
 void StyleGrammar::dropBlock()

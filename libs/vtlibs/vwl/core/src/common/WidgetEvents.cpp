@@ -1,21 +1,46 @@
 // How widget-level pointer events reach a widget, and the widget side of drag and drop.
-#include <mutex>
-
-#include "vt/gp/SystemInfo.h"
+#include "vt/uia/DragDrop.h"
 #include "vt/vwl/Pane.h"
 #include "vt/vwl/Widget.h"
 
 namespace VT::VWL {
 
 namespace {
+
+// The framework's reading: an internal drag's data names its payload record, which starts with its
+// type identifier.
+std::pair<std::int32_t, void*> readFrameworkPayload(UIA::DragDataHolder* drag)
+{
+    auto* payload = reinterpret_cast<UIA::DragPayload*>(UIA::getInternalDragData(drag));
+    if (payload == nullptr)
+        return {0, nullptr};
+    return {payload->typeId, payload};
+}
+
 DragPayloadReader& payloadReader()
 {
-    static DragPayloadReader reader;
+    static DragPayloadReader reader = readFrameworkPayload;
     return reader;
 }
+
+// The first of copy, move and link the source allows; copy when it names none.
+std::uint32_t firstAllowedEffect(std::uint32_t allowed)
+{
+    for (std::uint32_t effect : {1u, 2u, 4u}) {
+        if (allowed & effect)
+            return effect;
+    }
+    return 1;
+}
+
 }  // namespace
 
-void setDragPayloadReader(DragPayloadReader reader) { payloadReader() = std::move(reader); }
+void setDragPayloadReader(DragPayloadReader reader)
+{
+    payloadReader() = reader ? std::move(reader) : DragPayloadReader(readFrameworkPayload);
+}
+
+DragDropEventTarget::~DragDropEventTarget() { UIA::forgetDragTarget(this); }
 
 bool DragDropEventTarget::handleEvent(std::int32_t code, void* data)
 {
@@ -25,22 +50,27 @@ bool DragDropEventTarget::handleEvent(std::int32_t code, void* data)
         m_current = nullptr;
         if (drag == nullptr)
             return false;
-        if (!m_typedHandlers.empty() && payloadReader()) {
+        // What a handler that accepts leaves open: the drop must come back here, with an effect.
+        auto accepted = [&](const DropHandler& handler) {
+            m_current = &handler;
+            if (drag->effect == 0)
+                drag->effect = firstAllowedEffect(drag->allowedEffects);
+            if (drag->acceptingTarget == nullptr)
+                drag->acceptingTarget = this;
+            return true;
+        };
+        if (!m_typedHandlers.empty()) {
             const auto [type, payload] = payloadReader()(drag->data);
             if (type != 0) {
                 for (const DropHandler& handler : m_typedHandlers) {
-                    if (handler.dataType == type && handler.accept && handler.accept(*drag, payload)) {
-                        m_current = &handler;
-                        return true;
-                    }
+                    if (handler.dataType == type && handler.accept && handler.accept(*drag, payload))
+                        return accepted(handler);
                 }
             }
         }
         for (const DropHandler& handler : m_handlers) {
-            if (handler.accept && handler.accept(*drag, nullptr)) {
-                m_current = &handler;
-                return true;
-            }
+            if (handler.accept && handler.accept(*drag, nullptr))
+                return accepted(handler);
         }
         return false;
     }
@@ -70,43 +100,20 @@ void DragDropEventTarget::handleNotification(std::int32_t code, void*)
     }
 }
 
-std::int32_t DragDropSource::handleDragDetection(std::int32_t code, const UIA::MouseEventData& event)
-{
-    const std::uint64_t now = GP::ticksToMilliseconds(GP::getTicks());
-    switch (code) {
-    case UIA::EventCode::MouseButton:
-        if (m_enabled && event.button == UIA::MouseButton::Left &&
-            event.action != UIA::MouseAction::Release && event.action != UIA::MouseAction::DoubleClick &&
-            canStartDrag(event)) {
-            m_pressTime = now == 0 ? 1 : now;
-            m_pressX = event.x;
-            m_pressY = event.y;
-            return 1;
-        }
-        m_pressTime = 0;
-        return 0;
-    case UIA::EventCode::MouseLeave:
-        m_pressTime = 0;
-        return 0;
-    case UIA::EventCode::MouseDrag:
-    case UIA::EventCode::MouseMove: {
-        if (m_pressTime == 0)
-            return 0;
-        const std::int64_t dx = std::int64_t{event.x} - m_pressX;
-        const std::int64_t dy = std::int64_t{event.y} - m_pressY;
-        if (dx * dx + dy * dy < 8 || now - m_pressTime < static_cast<std::uint64_t>(std::max(m_dragDelay, 0)))
-            return 1;
-        m_pressTime = 0;
-        return 2;
-    }
-    default:
-        return 0;
-    }
-}
-
 bool Widget::handleEvent(std::int32_t code, void* data)
 {
-    return DragDropEventTarget::handleEvent(code, data);
+    // The drop comes from the drag-and-drop machinery in window coordinates; the handler gets them
+    // relative to the widget, as it got the drags over it.
+    auto* drag = static_cast<UIA::DragEventData*>(data);
+    if (code != UIA::EventCode::Drop || drag == nullptr || m_pane == nullptr)
+        return DragDropEventTarget::handleEvent(code, data);
+    const GP::Point at{drag->x, drag->y};
+    drag->x -= m_absolutePosition.x;
+    drag->y -= m_absolutePosition.y;
+    const bool taken = DragDropEventTarget::handleEvent(code, data);
+    drag->x = at.x;
+    drag->y = at.y;
+    return taken;
 }
 
 void Widget::handleNotification(std::int32_t code, void* data)

@@ -1,5 +1,10 @@
 #include "vt/vwl/WindowingPane.h"
 
+#include "vt/gp/Path.h"
+#include "vt/uia/ClipBoardFormat.h"
+#include "vt/uia/Clipboard.h"
+#include "vt/uia/Cursors.h"
+#include "vt/uia/FileDialog.h"
 #include "vt/uia/Window.h"
 #include "vt/vwl/Widget.h"
 
@@ -11,10 +16,65 @@ void WindowingPane::setCursor(std::uintptr_t cursor)
         w->setCursor(os::msg::CursorHandle(cursor));
 }
 
+void WindowingPane::setCursorKind(std::int32_t kind) { setCursor(UIA::getCursorOfKind(kind).value()); }
+
+void WindowingPane::setCursorPosition(GP::Point screen) { UIA::setCursorPosition(screen); }
+
 void WindowingPane::resetCursor()
 {
     if (UIA::WindowBase* w = getWindow(); w && w->getImpl())
         w->resetCursor();
+}
+
+void WindowingPane::startRawCapture()
+{
+    if (UIA::WindowBase* w = getWindow(); w && w->getImpl())
+        w->startRawCapture();
+}
+
+void WindowingPane::stopRawCapture()
+{
+    if (UIA::WindowBase* w = getWindow(); w && w->getImpl())
+        w->stopRawCapture();
+}
+
+std::string WindowingPane::getClipboardText()
+{
+    UIA::TextClipBoardFormat text;
+    return UIA::readClipboard(text) ? text.getText() : std::string();
+}
+
+void WindowingPane::setClipboardText(const std::string& utf8)
+{
+    UIA::TextClipBoardFormat text(utf8);
+    UIA::writeClipboard(text);
+}
+
+void WindowingPane::showFileDialog(std::int32_t kind, const std::string& title,
+                                   const std::string& initialPath, FileDialogCompletion completion)
+{
+    // Held here, so that it goes when the dialog is over whatever the completion does.
+    const FileDialogCompletion done = std::move(completion);
+    if (kind != dialogOpen && kind != dialogSave && kind != dialogChooseFolder)
+        return;
+    UIA::FileDialog dialog;
+    dialog.setTitle(title);
+    GP::Path start(initialPath);
+    // A folder named without its closing separator is still where the dialog starts.
+    if (start.getKind() == GP::Path::kindFile) {
+        const GP::Path asFolder(initialPath + start.getSeparator());
+        if (asFolder.folderExists())
+            start = asFolder;
+    }
+    dialog.setInitialPath(start);
+    if (dialog.run(static_cast<UIA::FileDialog::Kind>(kind)))
+        done(dialog.resultPath.getFullPath());
+}
+
+void WindowingPane::focusChanged()
+{
+    if (UIA::WindowBase* w = getWindow(); w && w->getImpl())
+        w->setFocus();
 }
 
 GP::Point WindowingPane::paneToScreen(GP::Point point) const

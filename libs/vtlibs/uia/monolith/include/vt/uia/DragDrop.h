@@ -114,6 +114,10 @@ public:
 void setDragDropDelegate(IDragDropDelegate* delegate);
 IDragDropDelegate& getDragDropDelegate();
 
+// An event target that goes away during a drag: it stops being the drag's current target, one of
+// its notified targets or its finish target.
+void forgetDragTarget(EventTarget* target);
+
 bool dragDataHasFormat(DragDataHolder* drag, std::uint16_t formatId);
 bool getDragData(DragDataHolder* drag, ClipBoardFormat& format);
 std::uintptr_t getInternalDragData(DragDataHolder* drag);

@@ -2,7 +2,8 @@
 // Start-up and shut-down of the framework, on the UI thread, after the foundation library's start
 // and before its shut-down. The start checks the version handshake (a mismatch ends the process
 // through the assertion reporter), registers the five window classes every framework window is
-// made from, loads the system cursors and creates the asynchronous event targets' window.
+// made from, loads the system cursors, starts the font engine and creates the asynchronous event
+// targets' window.
 #include <cstdint>
 
 namespace VT::UIA {

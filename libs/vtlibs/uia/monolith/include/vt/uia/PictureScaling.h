@@ -13,8 +13,9 @@ class Picture;
 // folder part (either separator) joined to it with '/'.
 std::string makeHighResolutionName(const std::string& name, float scale);
 
-// The picture for a scale: the high-resolution picture when load finds it, else the ordinary picture scaled
-// by nearest neighbour; null only when load finds neither. load answers null for a name it does not have.
+// The picture for a scale: the high-resolution picture when load finds it (drawn for scale 2, resized for
+// any other), else the ordinary picture scaled by nearest neighbour; null only when load finds neither.
+// load answers null for a name it does not have.
 std::shared_ptr<Picture>
 loadPictureForScale(const std::string& name, float scale,
                     const std::function<std::shared_ptr<Picture>(const std::string&)>& load);

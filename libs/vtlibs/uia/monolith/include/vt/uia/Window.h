@@ -83,6 +83,12 @@ public:
     void show(bool visible);
     void clientToScreen(GP::Point& point) const;
     void destroy();
+    // Every pointer event goes to this window, wherever the pointer is, until stopRawCapture (or a
+    // button's release, or another window taking the capture, which sends EventCode::CaptureLost).
+    void startRawCapture();
+    void stopRawCapture();
+    // Asks for the keyboard focus; the window hears EventCode::FocusIn when it gets it.
+    void setFocus();
 
     DETAIL::WindowImpl* getImpl() const { return impl_; }
     WindowBase* getParent() const { return parent_; }

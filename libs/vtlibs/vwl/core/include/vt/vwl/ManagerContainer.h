@@ -54,7 +54,8 @@ public:
                                               const UIA::PictureProperties& description, float scale,
                                               std::shared_ptr<UIA::Picture> picture);
     // The picture for a scale through the cache: decoded once per name, scale and description; a
-    // picture that cannot be loaded is remembered as missing and not looked for again.
+    // picture that cannot be loaded is remembered as missing and not looked for again. At any scale but
+    // 1.0 it is the "@2x" file, which is drawn for scale 2 and resized for the others.
     std::shared_ptr<UIA::Picture> loadPictureAtScale(const std::string& name,
                                                      const UIA::PictureProperties& description, float scale);
     // A picture that loads through this container's cache: it lives no longer than the container.
