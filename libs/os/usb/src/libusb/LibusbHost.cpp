@@ -288,6 +288,9 @@ private:
             resets_.erase(resets_.begin());
             lk.unlock();
             job();
+            // What the job holds (a handle's last reference, whose close takes libusb's event lock)
+            // goes before the queue's lock is taken again: the event thread posts under that lock.
+            job = nullptr;
             lk.lock();
         }
     }
