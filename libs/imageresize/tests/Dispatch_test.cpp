@@ -9,6 +9,7 @@
 
 #include "common/CpuProbe.h"
 #include "common/Dispatch.h"
+#include "common/Resize.h"
 #include "vt/imageresize/Dispatch.h"
 
 namespace VT::ImageResize {
@@ -420,6 +421,61 @@ TEST(StreamingThreshold, FallsBackToTheExtendedCacheLeaf)
     EXPECT_EQ(DETAIL::streamingThreshold(amd), 32 << 20);
     FakeCpu unknown("AuthenticAMD", 0xD, 0x80000001u);
     EXPECT_EQ(DETAIL::streamingThreshold(unknown), 8 << 20);
+}
+
+// Where leaf 0x80000006 counts the third level of the whole package, the per-cache leaf 0x8000001D gives the
+// core complex's own, when the topology extensions are there to read it.
+TEST(StreamingThreshold, TakesTheCoreComplexCacheFromTheTopologyLeaf)
+{
+    FakeCpu amd("AuthenticAMD", 0x10, 0x80000022u);
+    amd.put(0x80000006u, 0, {0, 0, 512u << 16, 512u << 18});  // 256 MB third level
+    amd.put(0x8000001Du, 0, cacheLeaf(1, 8, 64, 64))          // 32 KB data
+        .put(0x8000001Du, 1, cacheLeaf(2, 8, 64, 64))         // instruction cache: skipped
+        .put(0x8000001Du, 2, cacheLeaf(3, 8, 64, 1024))       // 512 KB
+        .put(0x8000001Du, 3, cacheLeaf(3, 16, 64, 32768));    // 32 MB
+    EXPECT_EQ(DETAIL::streamingThreshold(amd), 256 << 20) << "without the topology extensions";
+    amd.set(0x80000001u, ecx, 22);
+    EXPECT_EQ(DETAIL::streamingThreshold(amd), 32 << 20);
+    EXPECT_EQ(DETAIL::cacheInfo(amd).status, Status::noCpuFeatures) << "getCacheSize stays Intel's";
+}
+
+TEST(CacheBypass, OnlyLevelFourWithTheAvx2GroupFromTheThreshold)
+{
+    constexpr std::int64_t threshold = 32 << 20;
+    const CpuFeatures all = cpu::sse2 | cpu::avx | cpu::avx2Group;
+    const struct {
+        bool levelCan;
+        CpuFeatures active;
+        std::int64_t touched;
+        bool bypass;
+    } cases[] = {
+        {true, all, threshold, true},
+        {true, all, threshold - 1, false},
+        {true, all & ~cpu::avx2Group, 4 * threshold, false},
+        {false, all, 4 * threshold, false},
+        {true, cpu::avx2Group, threshold, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DETAIL::bypassCache(c.levelCan, c.active, c.touched, threshold), c.bypass)
+            << c.levelCan << " " << c.active << " " << c.touched;
+}
+
+// setActiveFeatures decides for the process: without the AVX2 group no call bypasses the cache. Forced
+// bypassing stays with the level's own kernels.
+TEST(ThisProcessor, ActiveFeaturesDecideTheCacheBypass)
+{
+    DETAIL::ensureDispatch();
+    const CpuFeatures before = DETAIL::processState().active.load();
+    constexpr std::int64_t huge = std::int64_t{1} << 40;
+    setActiveFeatures(before | cpu::avx2Group);
+    EXPECT_TRUE(DETAIL::streamFor(DETAIL::level4Kernels, DETAIL::Streaming::automatic, huge));
+    EXPECT_FALSE(DETAIL::streamFor(DETAIL::level4Kernels, DETAIL::Streaming::automatic, 4096));
+    EXPECT_FALSE(DETAIL::streamFor(DETAIL::level3Kernels, DETAIL::Streaming::automatic, huge));
+    setActiveFeatures(before & ~cpu::avx2Group);
+    EXPECT_FALSE(DETAIL::streamFor(DETAIL::level4Kernels, DETAIL::Streaming::automatic, huge));
+    EXPECT_TRUE(DETAIL::streamFor(DETAIL::level4Kernels, DETAIL::Streaming::always, 0));
+    EXPECT_FALSE(DETAIL::streamFor(DETAIL::level0Kernels, DETAIL::Streaming::always, huge));
+    setActiveFeatures(before);
 }
 
 TEST(ThisProcessor, FeatureMaskAgreesWithTheCompiler)

@@ -174,6 +174,55 @@ TEST_P(Levels, ThreeTimesEnlargement)
     }
 }
 
+// The shapes with loops of their own: doubled columns (whose windows start on either column of a pair),
+// columns too few for a vector, single-column pictures, and enlargements whose edge bands fill most of the
+// destination; every window position parity, with and without the stores that bypass the cache.
+TEST_P(Levels, DoublingNarrowAndBandedShapes)
+{
+    std::mt19937 random(6000 + GetParam());
+    const std::pair<Size, Size> shapes[] = {
+        {{22, 264}, {44, 528}}, {{300, 7}, {600, 14}}, {{37, 5}, {74, 10}},  {{9, 3}, {18, 6}},
+        {{2, 40}, {1, 300}},    {{3, 50}, {2, 400}},   {{2, 2}, {60, 40}},   {{5, 4}, {7, 9}},
+        {{22, 264}, {28, 330}}, {{4, 3}, {40, 3}},     {{300, 4}, {375, 5}}, {{20, 2}, {60, 3}},
+    };
+    for (const auto& [s, d] : shapes) {
+        Picture src(s.width, s.height, 1);
+        src.fillRandom(random);
+        for (Point at : {Point{0, 0}, Point{1, 1}, Point{d.width / 2 | 1, 0}}) {
+            at = {std::min(at.x, d.width - 1), std::min(at.y, d.height - 1)};
+            const Size window{d.width - at.x, d.height - at.y};
+            for (Streaming streaming : {Streaming::never, Streaming::always}) {
+                for (Interpolation interpolation : {Interpolation::nearest, Interpolation::linear}) {
+                    Resizer r = testing::makeResizer(interpolation, s, d);
+                    for (BorderType border : {borderReplicate, borderInMemory}) {
+                        Picture expected(d.width, d.height, 1, 4);
+                        Picture actual(d.width, d.height, 1, 4);
+                        if (interpolation == Interpolation::nearest) {
+                            testing::runNearest(DETAIL::scalarKernels, r, src, expected, at, window, at);
+                            ASSERT_EQ(
+                                testing::runNearest(kernels(), r, src, actual, at, window, at, streaming),
+                                Status::ok);
+                        } else {
+                            testing::runLinear(DETAIL::scalarKernels, r, src, expected, at, window, border,
+                                               at);
+                            ASSERT_EQ(testing::runLinear(kernels(), r, src, actual, at, window, border, at,
+                                                         streaming),
+                                      Status::ok);
+                        }
+                        ASSERT_EQ(actual.bytes(), expected.bytes())
+                            << s.width << "x" << s.height << " -> " << d.width << "x" << d.height << " at "
+                            << at.x << "," << at.y << " border " << border << " stream "
+                            << static_cast<int>(streaming) << " interpolation "
+                            << static_cast<int>(interpolation);
+                        if (interpolation == Interpolation::nearest)
+                            break;  // no border
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Tiles must assemble exactly the picture that one call over the whole destination writes.
 TEST_P(Levels, TilesAssembleTheWholePicture)
 {

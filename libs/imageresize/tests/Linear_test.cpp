@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -69,6 +70,35 @@ TEST(LinearTables, PositionsOnAHalfKeepTheirFullWeight)
     EXPECT_EQ(r.record().vertical.weights[24], 8192);
     EXPECT_EQ(r.record().horizontal.weights[49], 8192);  // the pair (8192, 8192) of column 24
     EXPECT_EQ(r.record().horizontal.weights[48], 8192);
+}
+
+// The tables against the position formula in its plain form, for every pair of small sizes (enlarging,
+// reducing, equal, and ratios whose positions fall on source pixels or halves).
+TEST(LinearTables, FollowThePositionFormula)
+{
+    for (std::int32_t src = 2; src <= 40; ++src) {
+        for (std::int32_t dst = 1; dst <= 90; ++dst) {
+            Resizer r = testing::makeResizer(Interpolation::linear, {src, 2}, {dst, 1});
+            ASSERT_EQ(r.initStatus, Status::ok);
+            const ResizeSpecAxis& h = r.record().horizontal;
+            const double ratio = static_cast<double>(h.srcReduced) / static_cast<double>(h.dstReduced);
+            std::int32_t leading = 0, trailing = 0;
+            for (std::int32_t i = 0; i < dst; ++i) {
+                const volatile double scaled = (i + 0.5) * ratio;  // rounded as the library rounds it
+                const double p = scaled - 0.5;
+                const double index = std::floor(p);
+                const auto weight = static_cast<std::int32_t>((p - index) * 16384.0 + 1e-7);
+                ASSERT_EQ(h.indexes[i], static_cast<std::int32_t>(index))
+                    << src << " -> " << dst << " at " << i;
+                ASSERT_EQ(h.weights[2 * i + 1], weight) << src << " -> " << dst << " at " << i;
+                ASSERT_EQ(h.weights[2 * i], 16384 - weight);
+                leading += p < 0.0;
+                trailing += p >= src - 1.0;
+            }
+            ASSERT_EQ(h.leading, leading) << src << " -> " << dst;
+            ASSERT_EQ(h.trailing, trailing) << src << " -> " << dst;
+        }
+    }
 }
 
 void setChannels(Picture& p, std::int32_t x, std::int32_t y, std::array<std::uint8_t, 4> px)

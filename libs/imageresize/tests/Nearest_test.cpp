@@ -45,6 +45,32 @@ TEST(NearestTables, IndexesOnBothAxes)
     }
 }
 
+// The tables against the index formula in its plain form, for every pair of small sizes and for doublings up
+// to a large destination (whose table takes a shorter road).
+TEST(NearestTables, FollowTheIndexFormula)
+{
+    std::vector<std::pair<std::int32_t, std::int32_t>> sizes;
+    for (std::int32_t src = 1; src <= 40; ++src)
+        for (std::int32_t dst = 1; dst <= 90; ++dst)
+            sizes.emplace_back(src, dst);
+    sizes.emplace_back(150000, 300000);
+    sizes.emplace_back(150001, 300002);
+    for (const auto& [src, dst] : sizes) {
+        std::int32_t specSize = 0, initSize = 0;
+        ASSERT_EQ(getSpecSize({src, 1}, {dst, 1}, Interpolation::nearest, 0, &specSize, &initSize),
+                  Status::ok);
+        Memory spec(specSize, 5);
+        ASSERT_EQ(initNearest({src, 1}, {dst, 1}, spec.data()), Status::ok);
+        const ResizeSpecAxis& h = resizeSpecIn(spec.data())->horizontal;
+        const double ratio = static_cast<double>(h.srcReduced) / static_cast<double>(h.dstReduced);
+        for (std::int32_t i = 0; i < dst; ++i) {
+            const volatile double position = (i + 0.5) * ratio;
+            ASSERT_EQ(h.indexes[i], static_cast<std::int32_t>(position - 1e-10))
+                << src << " -> " << dst << " at " << i;
+        }
+    }
+}
+
 TEST(NearestTables, SameSizeIsIdentityForLargeSizes)
 {
     const std::int32_t n = 5000;

@@ -26,12 +26,13 @@ constexpr std::array<Descriptor, 55> descriptors{{
     {0x82, 256},   {0x3A, 192},   {0x1D, 128},   {0x3B, 128},   {0x41, 128},   {0x79, 128},
 }};
 
-CacheInfo fromDeterministicLeaf(const CpuProbe& probe)
+// Leaf 4, or leaf 0x8000001D, which describes each cache the same way.
+CacheInfo fromDeterministicLeaf(const CpuProbe& probe, std::uint32_t leaf)
 {
     std::int64_t best = 0;
     std::int32_t line = 0;
     for (std::uint32_t sub = 0; sub < 32; ++sub) {
-        const CpuidRegisters r = probe.cpuid(4, sub);
+        const CpuidRegisters r = probe.cpuid(leaf, sub);
         const std::uint32_t type = r.eax & 0x1F;
         if (type == 0)
             break;
@@ -157,7 +158,7 @@ CacheInfo cacheInfo(const CpuProbe& probe)
     const std::uint32_t maxLeaf = probe.cpuid(0, 0).eax;
     if (maxLeaf <= 1 || !isGenuineIntel(probe))
         return {Status::noCpuFeatures, 0, 0};
-    return maxLeaf > 3 ? fromDeterministicLeaf(probe) : fromDescriptors(probe);
+    return maxLeaf > 3 ? fromDeterministicLeaf(probe, 4) : fromDescriptors(probe);
 }
 
 std::int64_t streamingThreshold(const CpuProbe& probe)
@@ -168,7 +169,15 @@ std::int64_t streamingThreshold(const CpuProbe& probe)
         return info.size;
     if (!probe.hasCpuid())
         return fallback;
-    if (probe.cpuid(0x80000000u, 0).eax >= 0x80000006u) {
+    const std::uint32_t maxExtended = probe.cpuid(0x80000000u, 0).eax;
+    // With the topology extensions, leaf 0x8000001D gives the caches of the core's own complex; leaf
+    // 0x80000006 may count the third level of the whole package (256 MB where each complex has 32 MB).
+    if (maxExtended >= 0x8000001Du && bit(probe.cpuid(0x80000001u, 0).ecx, 22)) {
+        const CacheInfo extended = fromDeterministicLeaf(probe, 0x8000001Du);
+        if (extended.status == Status::ok)
+            return extended.size;
+    }
+    if (maxExtended >= 0x80000006u) {
         const CpuidRegisters r = probe.cpuid(0x80000006u, 0);
         const std::int64_t level3 = std::int64_t{r.edx >> 18} * 512 * 1024;
         const std::int64_t level2 = std::int64_t{r.ecx >> 16} * 1024;

@@ -42,8 +42,8 @@ struct CacheInfo {
 // The largest data or unified cache, from leaf 4 or the leaf-2 descriptors (Intel processors only).
 CacheInfo cacheInfo(const CpuProbe& probe);
 
-// Bytes above which a resize stores past the cache: the largest cache, or on processors that describe their
-// caches only through extended leaves the last-level cache found there.
+// Bytes from which a resize stores past the cache: the largest cache, or on processors that describe their
+// caches only through extended leaves the largest one found there (per cache where the processor tells).
 std::int64_t streamingThreshold(const CpuProbe& probe);
 
 }  // namespace VT::ImageResize::DETAIL

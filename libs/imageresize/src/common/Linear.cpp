@@ -11,76 +11,6 @@ namespace VT::ImageResize {
 
 namespace {
 
-// Rounds a Q14 edge value to 8 bits.
-inline std::uint8_t roundEdge(std::int32_t v)
-{
-    return static_cast<std::uint8_t>((v + 8192 + ((v >> 14) & 1)) >> 14);
-}
-
-struct EdgeContext {
-    const std::uint8_t* src;  // source pixel (baseX, baseY)
-    std::ptrdiff_t srcStep;
-    std::uint8_t* dst;
-    std::ptrdiff_t dstStep;
-    const DETAIL::Window* window;
-    const ResizeSpec* record;
-
-    const std::uint8_t* sourceRow(std::int32_t row) const { return src + (row - window->baseY) * srcStep; }
-    std::ptrdiff_t columnByte(std::int32_t column) const
-    {
-        return std::ptrdiff_t{column - window->baseX} * 4;
-    }
-    std::uint8_t* destination(std::int32_t i, std::int32_t j) const { return dst + i * dstStep + 4 * j; }
-};
-
-// Window rows [rowBegin, rowEnd), all columns: source row `row` interpolated horizontally, taps clamped to
-// the source's first and last columns.
-void horizontalBand(const EdgeContext& c, std::int32_t rowBegin, std::int32_t rowEnd, std::int32_t row)
-{
-    const ResizeSpecAxis& axis = c.record->horizontal;
-    const std::int32_t x = c.window->x;
-    const std::int32_t lastColumn = axis.srcSize - 1;
-    const std::uint8_t* s = c.sourceRow(row);
-    for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
-        for (std::int32_t j = 0; j < c.window->width; ++j) {
-            const std::int32_t index = axis.indexes[x + j];
-            std::int32_t a = index;
-            std::int32_t b = index + 1;
-            if (index < 0)
-                a = b = 0;
-            if (index >= lastColumn)
-                a = b = lastColumn;
-            const std::int32_t w0 = axis.weights[2 * (x + j)];
-            const std::int32_t w1 = axis.weights[2 * (x + j) + 1];
-            const std::uint8_t* pa = s + c.columnByte(a);
-            const std::uint8_t* pb = s + c.columnByte(b);
-            std::uint8_t* d = c.destination(i, j);
-            for (int ch = 0; ch < 4; ++ch)
-                d[ch] = roundEdge(w0 * pa[ch] + w1 * pb[ch]);
-        }
-    }
-}
-
-// Window rows [rowBegin, rowEnd), columns [columnBegin, columnEnd): source column `column` interpolated
-// vertically.
-void verticalBand(const EdgeContext& c, std::int32_t rowBegin, std::int32_t rowEnd, std::int32_t columnBegin,
-                  std::int32_t columnEnd, std::int32_t column)
-{
-    const ResizeSpecAxis& axis = c.record->vertical;
-    const std::int32_t y = c.window->y;
-    for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
-        const std::int32_t y0 = axis.indexes[y + i];
-        const std::int32_t wy = axis.weights[y + i];
-        const std::uint8_t* p0 = c.sourceRow(y0) + c.columnByte(column);
-        const std::uint8_t* p1 = p0 + c.srcStep;
-        std::uint8_t pixel[4];
-        for (int ch = 0; ch < 4; ++ch)
-            pixel[ch] = roundEdge(16384 * p0[ch] + (p1[ch] - p0[ch]) * wy);
-        for (std::int32_t j = columnBegin; j < columnEnd; ++j)
-            std::copy(pixel, pixel + 4, c.destination(i, j));
-    }
-}
-
 bool borderSupported(BorderType border)
 {
     return border >= 0 && border < 256 && (border == borderInMemory || (border & 0xF) == borderReplicate);
@@ -157,11 +87,31 @@ Status resizeLinearWith(const KernelSet& kernels, const std::uint8_t* src, std::
     left = std::min(left, w);
     right = std::min(right, w - left);
 
-    const EdgeContext edges{src, srcStep, dst, dstStep, &window, record};
-    horizontalBand(edges, 0, top, 0);
-    horizontalBand(edges, h - bottom, h, v.srcSize - 1);
-    verticalBand(edges, top, h - bottom, 0, left, 0);
-    verticalBand(edges, top, h - bottom, w - right, w, hz.srcSize - 1);
+    const bool stream =
+        streamFor(kernels, streaming, touchedBytes(w, h, window.columnOffsets, window.rowOffsets, srcStep));
+    if (top != 0 || bottom != 0 || left != 0 || right != 0) {
+        EdgeJob edges{};
+        edges.src = src;
+        edges.srcStep = srcStep;
+        edges.dst = dst;
+        edges.dstStep = dstStep;
+        edges.width = w;
+        edges.height = h;
+        edges.top = top;
+        edges.bottom = bottom;
+        edges.left = left;
+        edges.right = right;
+        edges.baseX = window.baseX;
+        edges.baseY = window.baseY;
+        edges.sourceWidth = hz.srcSize;
+        edges.sourceHeight = v.srcSize;
+        edges.columnIndexes = hz.indexes + x;
+        edges.columnWeights = hz.weights + 2 * std::ptrdiff_t{x};
+        edges.rowIndexes = v.indexes + y;
+        edges.rowWeights = v.weights + y;
+        edges.stream = stream;
+        kernels.linearEdges(edges);
+    }
 
     if (h - bottom > top && w - right > left) {
         LinearJob job{};
@@ -179,8 +129,7 @@ Status resizeLinearWith(const KernelSet& kernels, const std::uint8_t* src, std::
         job.rowWeights = v.weights + y;
         job.rowBuffers[0] = window.rowBuffers[0];
         job.rowBuffers[1] = window.rowBuffers[1];
-        job.stream =
-            streamFor(streaming, touchedBytes(w, h, window.columnOffsets, window.rowOffsets, srcStep));
+        job.stream = stream;
         kernels.linearInterior(job);
     }
     return window.cut ? Status::windowCut : Status::ok;

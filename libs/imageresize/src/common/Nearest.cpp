@@ -49,11 +49,17 @@ std::int64_t touchedBytes(std::int32_t width, std::int32_t height, const std::in
     return 4 * std::int64_t{width} * height + spanned;
 }
 
-bool streamFor(Streaming streaming, std::int64_t touched)
+bool bypassCache(bool levelCan, CpuFeatures active, std::int64_t touched, std::int64_t threshold)
+{
+    return levelCan && (active & cpu::avx2Group) != 0 && touched >= threshold;
+}
+
+bool streamFor(const KernelSet& kernels, Streaming streaming, std::int64_t touched)
 {
     if (streaming != Streaming::automatic)
-        return streaming == Streaming::always;
-    return touched >= processStreamingThreshold();
+        return kernels.bypassesCache && streaming == Streaming::always;
+    return bypassCache(kernels.bypassesCache, processState().active.load(std::memory_order_relaxed), touched,
+                       processStreamingThreshold());
 }
 
 Status resizeNearestWith(const KernelSet& kernels, const std::uint8_t* src, std::int32_t srcStep,
@@ -76,8 +82,9 @@ Status resizeNearestWith(const KernelSet& kernels, const std::uint8_t* src, std:
     job.height = window.height;
     job.columnOffsets = window.columnOffsets;
     job.rowOffsets = window.rowOffsets;
-    job.stream = streamFor(streaming, touchedBytes(window.width, window.height, window.columnOffsets,
-                                                   window.rowOffsets, srcStep));
+    job.stream = streamFor(
+        kernels, streaming,
+        touchedBytes(window.width, window.height, window.columnOffsets, window.rowOffsets, srcStep));
     kernels.nearest(job);
     return window.cut ? Status::windowCut : Status::ok;
 }

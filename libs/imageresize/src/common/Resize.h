@@ -9,7 +9,8 @@
 
 namespace VT::ImageResize::DETAIL {
 
-// Whether stores bypass the cache: by the bytes a call touches, or forced either way (tests).
+// Whether stores bypass the cache: by the rule below, or forced either way (tests); never at a level whose
+// kernels store through the cache.
 enum class Streaming { automatic, never, always };
 
 Status resizeNearestWith(const KernelSet& kernels, const std::uint8_t* src, std::int32_t srcStep,
@@ -21,7 +22,11 @@ Status resizeLinearWith(const KernelSet& kernels, const std::uint8_t* src, std::
                         BorderType border, const void* specMemory, void* buffer,
                         Streaming streaming = Streaming::automatic);
 
-bool streamFor(Streaming streaming, std::int64_t touched);
+// The automatic rule: at a level whose kernels can (level 4), while the active feature mask holds the AVX2
+// group that they use, for calls that touch at least the largest cache (streamingThreshold).
+bool bypassCache(bool levelCan, CpuFeatures active, std::int64_t touched, std::int64_t threshold);
+
+bool streamFor(const KernelSet& kernels, Streaming streaming, std::int64_t touched);
 
 // Bytes a call touches: the window and the source area it spans.
 std::int64_t touchedBytes(std::int32_t width, std::int32_t height, const std::int32_t* columnOffsets,

@@ -247,10 +247,16 @@ Status prepareWindow(const std::uint8_t* src, const std::uint8_t* dst, const voi
         window.rowBuffers[0] = reinterpret_cast<std::uint16_t*>(rows);
         window.rowBuffers[1] = reinterpret_cast<std::uint16_t*>(rows + rowBufferBytes);
     }
-    for (std::int32_t j = 0; j < window.width; ++j)
-        window.columnOffsets[j] = (horizontal.indexes[window.x + j] - window.baseX) * 4;
-    for (std::int32_t i = 0; i < window.height; ++i)
-        window.rowOffsets[i] = vertical.indexes[window.y + i] - window.baseY;
+    // Locals, so that the stores cannot make the compiler read the bounds again.
+    const std::int32_t* columns = horizontal.indexes + window.x;
+    const std::int32_t* rows = vertical.indexes + window.y;
+    std::int32_t* columnOffsets = window.columnOffsets;
+    std::int32_t* rowOffsets = window.rowOffsets;
+    const std::int32_t w = window.width, h = window.height, bx = window.baseX, by = window.baseY;
+    for (std::int32_t j = 0; j < w; ++j)
+        columnOffsets[j] = (columns[j] - bx) * 4;
+    for (std::int32_t i = 0; i < h; ++i)
+        rowOffsets[i] = rows[i] - by;
     return Status::ok;
 }
 

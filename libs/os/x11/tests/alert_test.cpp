@@ -2,6 +2,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -71,11 +72,8 @@ public:
         });
         return box;
     }
-    void clickButton(::Window box, const AlertRequest& request, std::size_t index)
+    void clickButton(::Window box, const AlertLayout& layout, std::size_t index)
     {
-        XFontStruct* font = loadAlertFont(client.dpy());
-        const AlertLayout layout = layoutAlert(request, font);
-        XFreeFont(client.dpy(), font);
         int x = 0, y = 0;
         client.originOf(box, x, y);
         const AlertRect& b = layout.buttons.at(index);
@@ -105,6 +103,11 @@ TEST_F(Alerts, ClickAnswersWhileTimersAndPaintGoOnAndOtherWindowsTakeNoInput)
     const AlertRequest request =
         makeAlertRequest("An update is currently in progress.\nDo you really want to quit ?", "Quit?",
                          mb::yesNo | mb::defButton2 | mb::iconQuestion);
+    // The box's layout, worked out here: the font library is not for two threads at once.
+    auto font = AlertFont::open(client.dpy(), DefaultScreen(client.dpy()));
+    ASSERT_NE(font, nullptr);
+    const AlertLayout layout = layoutAlert(request, *font);
+    font.reset();
     std::atomic<int> ticksWhenUp{0};
     std::thread user([&] {
         User u("Quit?");
@@ -112,7 +115,7 @@ TEST_F(Alerts, ClickAnswersWhileTimersAndPaintGoOnAndOtherWindowsTakeNoInput)
         ticksWhenUp = gTicks.load();
         u.client.click(60, 40);  // on the window behind the box
         testkit::waitUntil([&] { return gTicks >= ticksWhenUp + 3; }, std::chrono::seconds(5));
-        u.clickButton(box, request, 0);
+        u.clickButton(box, layout, 0);
     });
     const int answer = messageBox(text, u"Quit?", mb::yesNo | mb::defButton2 | mb::iconQuestion);
     user.join();
@@ -184,20 +187,19 @@ TEST_F(Alerts, WithoutADisplayTheAlertGoesToStandardErrorAndAnswersItsDefault)
 TEST_F(Alerts, LayoutWrapsLongTextAndKeepsTheButtonsInsideApart)
 {
     Client client(testkit::Xvfb::shared().name());
-    XFontStruct* font = loadAlertFont(client.dpy());
+    auto font = AlertFont::open(client.dpy(), DefaultScreen(client.dpy()));
     ASSERT_NE(font, nullptr);
     std::string words;
     for (int i = 0; i < 60; ++i) {
         words += "word ";
     }
     const AlertLayout l =
-        layoutAlert(makeAlertRequest(words + "\nlast", "c", mb::abortRetryIgnore | mb::iconError), font);
-    XFreeFont(client.dpy(), font);
+        layoutAlert(makeAlertRequest(words + "\nlast", "c", mb::abortRetryIgnore | mb::iconError), *font);
     EXPECT_GT(l.lines.size(), 2u);
-    EXPECT_EQ(l.lines.back(), u"last");
+    EXPECT_EQ(l.lines.back(), U"last");
     EXPECT_LE(l.width, 560);
     ASSERT_EQ(l.buttons.size(), 3u);
-    EXPECT_EQ(l.labels, (std::vector<std::u16string>{u"Abort", u"Retry", u"Ignore"}));
+    EXPECT_EQ(l.labels, (std::vector<std::u32string>{U"Abort", U"Retry", U"Ignore"}));
     for (std::size_t i = 0; i < 3; ++i) {
         const AlertRect& b = l.buttons[i];
         EXPECT_GE(b.x, 0);
@@ -209,6 +211,80 @@ TEST_F(Alerts, LayoutWrapsLongTextAndKeepsTheButtonsInsideApart)
         }
     }
     EXPECT_GT(l.textX, l.icon.x + l.icon.width);
+}
+
+// The ink of `text` drawn black on white into a pixmap of its own, one value per pixel.
+std::vector<bool> inkOf(Client& client, AlertFont& font, const std::u32string& text, int width, int height)
+{
+    ::Display* dpy = client.dpy();
+    const int screen = DefaultScreen(dpy);
+    const Pixmap pixmap =
+        XCreatePixmap(dpy, RootWindow(dpy, screen), static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), static_cast<unsigned>(DefaultDepth(dpy, screen)));
+    const GC gc = XCreateGC(dpy, pixmap, 0, nullptr);
+    XSetForeground(dpy, gc, WhitePixel(dpy, screen));
+    XFillRectangle(dpy, pixmap, gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XftDraw* draw = XftDrawCreate(dpy, pixmap, DefaultVisual(dpy, screen), DefaultColormap(dpy, screen));
+    XftColor black{};
+    const XRenderColor value{0, 0, 0, 0xFFFF};
+    XftColorAllocValue(dpy, DefaultVisual(dpy, screen), DefaultColormap(dpy, screen), &value, &black);
+    font.draw(draw, black, 2, font.ascent() + 2, text);
+    XImage* image = XGetImage(dpy, pixmap, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    std::vector<bool> ink;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            ink.push_back((XGetPixel(image, x, y) & 0xFFFFFF) != 0xFFFFFF);
+        }
+    }
+    XDestroyImage(image);
+    XftColorFree(dpy, DefaultVisual(dpy, screen), DefaultColormap(dpy, screen), &black);
+    XftDrawDestroy(draw);
+    XFreeGC(dpy, gc);
+    XFreePixmap(dpy, pixmap);
+    return ink;
+}
+
+TEST(AlertText, CharactersBeyondLatin1AreDrawnWithTheirOwnGlyphsNotAsQuestionMarks)
+{
+    ASSERT_TRUE(testkit::Xvfb::shared().running());
+    Client client(testkit::Xvfb::shared().name());
+    auto font = AlertFont::open(client.dpy(), DefaultScreen(client.dpy()));
+    ASSERT_NE(font, nullptr);
+    const std::vector<bool> question = inkOf(client, *font, U"?", 24, 24);
+    ASSERT_NE(std::count(question.begin(), question.end(), true), 0);
+    // Cyrillic, Greek, Hebrew, the euro sign, a check mark, a Latin letter of Latin Extended-A.
+    for (char32_t c : {U'\u0416', U'\u03A9', U'\u05D0', U'\u20AC', U'\u2713', U'\u0141'}) {
+        EXPECT_TRUE(font->covers(c)) << std::hex << static_cast<std::uint32_t>(c);
+        const std::vector<bool> ink = inkOf(client, *font, std::u32string(1, c), 24, 24);
+        EXPECT_GT(std::count(ink.begin(), ink.end(), true), 4) << std::hex << static_cast<std::uint32_t>(c);
+        EXPECT_NE(ink, question) << std::hex << static_cast<std::uint32_t>(c);
+    }
+    // A mixed line is measured as the sum of its parts, whichever font draws each.
+    EXPECT_EQ(font->width(U"File \u0416\u05D0.txt"),
+              font->width(U"File ") + font->width(U"\u0416") + font->width(U"\u05D0") + font->width(U".txt"));
+}
+
+TEST(AlertText, Utf8DecodesWithMalformedSequencesReplaced)
+{
+    struct Case {
+        std::string utf8;
+        std::u32string expected;
+    };
+    const Case cases[] = {
+        {"a\xC3\xA9", U"a\u00E9"},
+        {"\xE2\x9C\x93", U"\u2713"},
+        {"\xF0\x9F\x98\x80!", U"\U0001F600!"},
+        {"\xC3", U"\uFFFD"},              // cut short at the end
+        {"\xE2\x9Cx", U"\uFFFDx"},        // cut short before another character
+        {"\xC0\xAF", U"\uFFFD"},          // overlong
+        {"\xED\xA0\x80", U"\uFFFD"},      // a surrogate
+        {"\xF4\x90\x80\x80", U"\uFFFD"},  // beyond U+10FFFF
+        {"\x80z", U"\uFFFDz"},            // a continuation byte alone
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf32Of(c.utf8), c.expected) << c.utf8;
+    }
 }
 
 }  // namespace

@@ -320,6 +320,21 @@ TEST_F(Input, CaptureSendsEveryPointerMessageToItsWindowUntilReleased)
     EXPECT_TRUE(await(msg::wm::mouseLeave));
 }
 
+TEST_F(Input, ANewKeyboardMappingArrivesAsAChangeOfInputLanguage)
+{
+    client.typeCharacter(U'\u00E9');  // maps a spare key for the moment
+    ASSERT_TRUE(await(msg::wm::inputLangChange));
+    // The pointer's own mapping is no keyboard layout.
+    testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    window->clear();
+    unsigned char buttons[16];
+    const int n = XGetPointerMapping(client.dpy(), buttons, 16);
+    XSetPointerMapping(client.dpy(), buttons, n);
+    XSync(client.dpy(), False);
+    testkit::pumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(window->count(msg::wm::inputLangChange), 0);
+}
+
 TEST_F(Input, LeavingTheWindowIsReported)
 {
     client.movePointer(kLeft + 50, kTop + 50);

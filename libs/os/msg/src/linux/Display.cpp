@@ -42,6 +42,9 @@ struct Surface {
     SurfaceSpec spec;
     Rect client;
     SurfaceState state;
+    Rect normal;
+    bool fullScreen = false;
+    WindowHandle parent;
 };
 
 class HeadlessDisplay final : public Display {
@@ -58,7 +61,7 @@ public:
         if (!spec.positionGiven) {
             client = Rect{0, 0, client.right - client.left, client.bottom - client.top};
         }
-        surfaces_[window] = Surface{spec, client, {}};
+        surfaces_[window] = Surface{spec, client, {}, client, false, {}};
         return true;
     }
     void destroySurface(WindowHandle window) override
@@ -159,6 +162,9 @@ public:
             const int x = move ? client.left : s->client.left;
             const int y = move ? client.top : s->client.top;
             s->client = Rect{x, y, x + w, y + h};
+            if (!s->state.maximized && !s->state.minimized && !s->fullScreen) {
+                s->normal = s->client;
+            }
             now = s->client;
         }
         if (resize) {
@@ -167,6 +173,51 @@ public:
         return true;
     }
     FrameExtents frameExtents(WindowHandle, bool) override { return {}; }
+    bool normalClient(WindowHandle window, Rect& out) override
+    {
+        std::lock_guard<std::mutex> g(m_);
+        Surface* s = findLocked(window);
+        if (s) {
+            out = s->normal;
+        }
+        return s != nullptr;
+    }
+    bool setNormalClient(WindowHandle window, const Rect& client) override
+    {
+        bool normal = false;
+        {
+            std::lock_guard<std::mutex> g(m_);
+            Surface* s = findLocked(window);
+            if (!s) {
+                return false;
+            }
+            s->normal = client;
+            normal = !s->state.maximized && !s->state.minimized && !s->fullScreen;
+        }
+        return !normal || setClientOnScreen(window, client, true, true);
+    }
+    bool setFullScreen(WindowHandle window, bool on, const Rect& monitor) override
+    {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            Surface* s = findLocked(window);
+            if (!s) {
+                return false;
+            }
+            s->fullScreen = on;
+        }
+        return !on || setClientOnScreen(window, monitor, true, true);
+    }
+    bool setParent(WindowHandle window, WindowHandle parent) override
+    {
+        std::lock_guard<std::mutex> g(m_);
+        Surface* s = findLocked(window);
+        if (s) {
+            s->parent = parent;
+        }
+        return s != nullptr;
+    }
+    int windowsAbove(WindowHandle window) override { return hasSurface(window) ? 0 : -1; }
 
     bool setCapture(WindowHandle window) override
     {
@@ -302,6 +353,15 @@ HeadlessDisplay& headless()
 std::atomic<Display*> gDisplay{nullptr};
 
 }  // namespace
+
+bool Display::normalClient(WindowHandle window, Rect& out) { return clientOnScreen(window, out); }
+bool Display::setNormalClient(WindowHandle window, const Rect& client)
+{
+    return setClientOnScreen(window, client, true, true);
+}
+bool Display::setFullScreen(WindowHandle, bool, const Rect&) { return false; }
+bool Display::setParent(WindowHandle, WindowHandle) { return false; }
+int Display::windowsAbove(WindowHandle) { return -1; }
 
 Display& display()
 {

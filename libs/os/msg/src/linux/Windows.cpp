@@ -280,9 +280,18 @@ bool destroyWindow(WindowHandle window)
 
 bool isWindow(WindowHandle window) { return findWindow(window) != nullptr; }
 
-LResult defWindowProc(WindowHandle window, std::uint32_t message, WParam, LParam)
+LResult defWindowProc(WindowHandle window, std::uint32_t message, WParam, LParam lParam)
 {
     switch (message) {
+    case wm::setCursor: {
+        // Over the client area the class's cursor shows, when the class has one.
+        WindowClass cls;
+        if (lowWord(static_cast<std::uintptr_t>(lParam)) == ht::client &&
+            classInfo(windowClassName(window), cls) && cls.cursor) {
+            setCursor(cls.cursor);
+        }
+        return 0;
+    }
     case wm::ncCreate:
     case wm::deviceChange:
     case wm::queryEndSession:
@@ -444,6 +453,26 @@ WindowHandle parentWindow(WindowHandle window)
 {
     auto record = findWindow(window);
     return record ? record->parent : WindowHandle{};
+}
+
+WindowHandle setParent(WindowHandle window, WindowHandle parent)
+{
+    auto record = detail::ownWindow(window);
+    auto to = parent ? detail::ownWindow(parent) : nullptr;
+    bool cycle = parent == window;
+    for (auto up = to; up && !cycle; up = up->parent ? detail::ownWindow(up->parent) : nullptr) {
+        cycle = up->handle == window;
+    }
+    if (!record || (parent && !to) || cycle) {
+        if (cycle) {
+            setLastError(error::invalidParameter);
+        }
+        return {};
+    }
+    const WindowHandle previous = record->parent;
+    record->parent = parent;
+    display().setParent(window, parent);
+    return previous;
 }
 
 WindowHandle childWindow(WindowHandle parent, std::uintptr_t id)

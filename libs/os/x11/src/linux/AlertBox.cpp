@@ -28,83 +28,51 @@ constexpr int kButtonSpacing = 8;
 constexpr unsigned long kFace = 0xF0F0F0, kText = 0x000000, kButton = 0xE1E1E1, kButtonBorder = 0xADADAD,
                         kFocus = 0x0078D7, kPressed = 0xCCE4F7;
 
-const char16_t* labelOf(int answer)
+const char32_t* labelOf(int answer)
 {
     switch (answer) {
     case id::ok:
-        return u"OK";
+        return U"OK";
     case id::cancel:
-        return u"Cancel";
+        return U"Cancel";
     case id::abort:
-        return u"Abort";
+        return U"Abort";
     case id::retry:
-        return u"Retry";
+        return U"Retry";
     case id::ignore:
-        return u"Ignore";
+        return U"Ignore";
     case id::yes:
-        return u"Yes";
+        return U"Yes";
     case id::no:
-        return u"No";
+        return U"No";
     default:
-        return u"?";
+        return U"?";
     }
 }
 
-std::vector<XChar2b> glyphs(const std::u16string& text, XFontStruct* font)
+std::vector<std::u32string> wrap(const std::u32string& text, AlertFont& font, int maxWidth)
 {
-    // A font without the character shows '?'; surrogate pairs stand for one character each.
-    const unsigned maxChar = (font->max_byte1 << 8) | font->max_char_or_byte2;
-    std::vector<XChar2b> out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
-            ++i;
-            c = u'?';
-        } else if (c > maxChar || (c >= 0xD800 && c <= 0xDFFF)) {
-            c = u'?';
-        }
-        out.push_back(XChar2b{static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c & 0xFF)});
-    }
-    return out;
-}
-
-int textWidth(const std::u16string& text, XFontStruct* font)
-{
-    const auto g = glyphs(text, font);
-    return XTextWidth16(font, g.data(), static_cast<int>(g.size()));
-}
-
-std::u16string utf16Of(const std::string& utf8)
-{
-    std::u16string out(utf8.size() + 1, u'\0');
-    out.resize(static_cast<std::size_t>(
-        toUtf16(utf8.data(), static_cast<int>(utf8.size()), out.data(), static_cast<int>(out.size()))));
-    return out;
-}
-
-std::vector<std::u16string> wrap(const std::u16string& text, XFontStruct* font, int maxWidth)
-{
-    std::vector<std::u16string> lines;
+    std::vector<std::u32string> lines;
     std::size_t start = 0;
     while (start <= text.size()) {
-        std::size_t end = text.find(u'\n', start);
-        if (end == std::u16string::npos) {
+        std::size_t end = text.find(U'\n', start);
+        if (end == std::u32string::npos) {
             end = text.size();
         }
-        std::u16string paragraph = text.substr(start, end - start);
-        if (!paragraph.empty() && paragraph.back() == u'\r') {
+        std::u32string paragraph = text.substr(start, end - start);
+        if (!paragraph.empty() && paragraph.back() == U'\r') {
             paragraph.pop_back();
         }
-        std::u16string line;
+        std::u32string line;
         std::size_t i = 0;
         while (i <= paragraph.size()) {
-            std::size_t space = paragraph.find(u' ', i);
-            if (space == std::u16string::npos) {
+            std::size_t space = paragraph.find(U' ', i);
+            if (space == std::u32string::npos) {
                 space = paragraph.size();
             }
-            const std::u16string word = paragraph.substr(i, space - i);
-            const std::u16string candidate = line.empty() ? word : line + u' ' + word;
-            if (!line.empty() && textWidth(candidate, font) > maxWidth) {
+            const std::u32string word = paragraph.substr(i, space - i);
+            const std::u32string candidate = line.empty() ? word : line + U' ' + word;
+            if (!line.empty() && font.width(candidate) > maxWidth) {
                 lines.push_back(line);
                 line = word;
             } else {
@@ -145,19 +113,23 @@ public:
     {
         screen_ = DefaultScreen(dpy_);
         visual_ = DefaultVisual(dpy_, screen_);
-        font_ = loadAlertFont(dpy_);
-        layout_ = layoutAlert(request_, font_);
+        font_ = AlertFont::open(dpy_, screen_);
+        layout_ = layoutAlert(request_, *font_);
         focused_ = static_cast<int>(request_.defaultButton);
     }
     ~AlertBox()
     {
+        if (draw_) {
+            XftColorFree(dpy_, visual_, DefaultColormap(dpy_, screen_), &black_);
+            XftColorFree(dpy_, visual_, DefaultColormap(dpy_, screen_), &white_);
+            XftDrawDestroy(draw_);
+        }
         if (gc_) {
             XFreeGC(dpy_, gc_);
         }
         if (window_) {
             XDestroyWindow(dpy_, window_);
         }
-        XFreeFont(dpy_, font_);
     }
 
     void create()
@@ -208,7 +180,11 @@ public:
         protocols_ = XInternAtom(dpy_, "WM_PROTOCOLS", False);
         XSetWMProtocols(dpy_, window_, &deleteWindow_, 1);
         gc_ = XCreateGC(dpy_, window_, 0, nullptr);
-        XSetFont(dpy_, gc_, font_->fid);
+        const Colormap colormap = DefaultColormap(dpy_, screen_);
+        draw_ = XftDrawCreate(dpy_, window_, visual_, colormap);
+        const XRenderColor black{0, 0, 0, 0xFFFF}, white{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+        XftColorAllocValue(dpy_, visual_, colormap, &black, &black_);
+        XftColorAllocValue(dpy_, visual_, colormap, &white, &white_);
         XMapRaised(dpy_, window_);
         XFlush(dpy_);
     }
@@ -308,10 +284,9 @@ private:
         }
     }
 
-    void drawText(int x, int y, const std::u16string& text)
+    void drawText(int x, int y, const std::u32string& text, bool light = false)
     {
-        const auto g = glyphs(text, font_);
-        XDrawString16(dpy_, window_, gc_, x, y, g.data(), static_cast<int>(g.size()));
+        font_->draw(draw_, light ? white_ : black_, x, y, text);
     }
 
     void drawIcon()
@@ -321,16 +296,16 @@ private:
         }
         const AlertRect& r = layout_.icon;
         unsigned long colour = 0x1E64C8;
-        const char16_t* mark = u"i";
+        const char32_t* mark = U"i";
         switch (request_.icon) {
         case AlertIcon::error:
-            colour = 0xC42B1C, mark = u"x";
+            colour = 0xC42B1C, mark = U"x";
             break;
         case AlertIcon::warning:
-            colour = 0xE8A317, mark = u"!";
+            colour = 0xE8A317, mark = U"!";
             break;
         case AlertIcon::question:
-            mark = u"?";
+            mark = U"?";
             break;
         default:
             break;
@@ -341,15 +316,14 @@ private:
                              {static_cast<short>(r.x + r.width), static_cast<short>(r.y + r.height)},
                              {static_cast<short>(r.x), static_cast<short>(r.y + r.height)}};
             XFillPolygon(dpy_, window_, gc_, tri, 3, Convex, CoordModeOrigin);
-            XSetForeground(dpy_, gc_, pixel(visual_, kText));
         } else {
             XFillArc(dpy_, window_, gc_, r.x, r.y, static_cast<unsigned>(r.width),
                      static_cast<unsigned>(r.height), 0, 360 * 64);
-            XSetForeground(dpy_, gc_, pixel(visual_, 0xFFFFFF));
         }
-        const std::u16string m = mark;
-        drawText(r.x + (r.width - textWidth(m, font_)) / 2,
-                 r.y + (r.height + font_->ascent - font_->descent) / 2 + 2, m);
+        const std::u32string m = mark;
+        drawText(r.x + (r.width - font_->width(m)) / 2,
+                 r.y + (r.height + font_->ascent() - font_->descent()) / 2 + 2, m,
+                 request_.icon != AlertIcon::warning);
     }
 
     void draw()
@@ -358,9 +332,8 @@ private:
         XFillRectangle(dpy_, window_, gc_, 0, 0, static_cast<unsigned>(layout_.width),
                        static_cast<unsigned>(layout_.height));
         drawIcon();
-        XSetForeground(dpy_, gc_, pixel(visual_, kText));
         int y = layout_.textY;
-        for (const std::u16string& line : layout_.lines) {
+        for (const std::u32string& line : layout_.lines) {
             drawText(layout_.textX, y, line);
             y += layout_.lineHeight;
         }
@@ -374,10 +347,9 @@ private:
             XSetLineAttributes(dpy_, gc_, focus ? 2 : 1, LineSolid, CapButt, JoinMiter);
             XDrawRectangle(dpy_, window_, gc_, b.x, b.y, static_cast<unsigned>(b.width - 1),
                            static_cast<unsigned>(b.height - 1));
-            XSetForeground(dpy_, gc_, pixel(visual_, kText));
-            const std::u16string& label = layout_.labels[i];
-            drawText(b.x + (b.width - textWidth(label, font_)) / 2,
-                     b.y + (b.height + font_->ascent - font_->descent) / 2, label);
+            const std::u32string& label = layout_.labels[i];
+            drawText(b.x + (b.width - font_->width(label)) / 2,
+                     b.y + (b.height + font_->ascent() - font_->descent()) / 2, label);
         }
         XSetLineAttributes(dpy_, gc_, 1, LineSolid, CapButt, JoinMiter);
         XFlush(dpy_);
@@ -387,7 +359,9 @@ private:
     const AlertRequest& request_;
     int screen_ = 0;
     Visual* visual_ = nullptr;
-    XFontStruct* font_ = nullptr;
+    std::unique_ptr<AlertFont> font_;
+    XftDraw* draw_ = nullptr;
+    XftColor black_{}, white_{};
     AlertLayout layout_;
     ::Window window_ = 0;
     GC gc_ = nullptr;
@@ -410,41 +384,30 @@ bool isUserInput(std::uint32_t message)
 
 }  // namespace
 
-XFontStruct* loadAlertFont(::Display* dpy)
-{
-    for (const char* name : {"-misc-fixed-medium-r-normal--13-*-*-*-*-*-iso10646-1",
-                             "-*-*-medium-r-normal--13-*-*-*-*-*-iso10646-1", "fixed"}) {
-        if (XFontStruct* f = XLoadQueryFont(dpy, name)) {
-            return f;
-        }
-    }
-    return XLoadQueryFont(dpy, "cursor");
-}
-
-AlertLayout layoutAlert(const AlertRequest& request, XFontStruct* font)
+AlertLayout layoutAlert(const AlertRequest& request, AlertFont& font)
 {
     AlertLayout l;
-    l.lineHeight = font->ascent + font->descent + 2;
+    l.lineHeight = font.ascent() + font.descent() + 2;
     const bool icon = request.icon != AlertIcon::none;
     if (icon) {
         l.icon = AlertRect{kMargin, kMargin, kIconSize, kIconSize};
     }
     l.textX = kMargin + (icon ? kIconSize + kGap : 0);
-    l.lines = wrap(utf16Of(request.text), font, kMaxTextWidth);
+    l.lines = wrap(utf32Of(request.text), font, kMaxTextWidth);
     int textW = 0;
     for (const auto& line : l.lines) {
-        textW = std::max(textW, textWidth(line, font));
+        textW = std::max(textW, font.width(line));
     }
     const int textH = static_cast<int>(l.lines.size()) * l.lineHeight;
     const int top = kMargin + std::max(0, (icon ? kIconSize : 0) - textH) / 2;
-    l.textY = top + font->ascent;
+    l.textY = top + font.ascent();
 
     const int buttonH = std::max(26, l.lineHeight + 10);
     int buttonsW = 0;
     std::vector<int> widths;
     for (int b : request.buttons) {
         l.labels.emplace_back(labelOf(b));
-        widths.push_back(std::max(kButtonMinWidth, textWidth(l.labels.back(), font) + 24));
+        widths.push_back(std::max(kButtonMinWidth, font.width(l.labels.back()) + 24));
         buttonsW += widths.back();
     }
     buttonsW += kButtonSpacing * static_cast<int>(widths.empty() ? 0 : widths.size() - 1);

@@ -3,9 +3,11 @@
 // buttons) and the modal box.
 #include <X11/Xlib.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "AlertText.h"
 #include "os/core/Alert.h"
 
 namespace os::x11 {
@@ -20,14 +22,12 @@ struct AlertLayout {
     AlertRect icon;            // empty without an icon
     int textX = 0, textY = 0;  // baseline of the first line
     int lineHeight = 0;
-    std::vector<std::u16string> lines;  // the text, wrapped
+    std::vector<std::u32string> lines;  // the text, wrapped
     std::vector<AlertRect> buttons;     // in the request's order
-    std::vector<std::u16string> labels;
+    std::vector<std::u32string> labels;
 };
 
-// The font the box draws with on `dpy`; the caller frees it.
-XFontStruct* loadAlertFont(::Display* dpy);
-AlertLayout layoutAlert(const AlertRequest& request, XFontStruct* font);
+AlertLayout layoutAlert(const AlertRequest& request, AlertFont& font);
 
 // Shows the box on the display named by DISPLAY, modal on the calling thread: its message loop
 // keeps dispatching the thread's timers, paint and posted messages while user input to the thread's

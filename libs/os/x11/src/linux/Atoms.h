@@ -18,6 +18,7 @@ namespace os::x11 {
     X(_NET_WM_STATE_MAXIMIZED_VERT)                                                                          \
     X(_NET_WM_STATE_MAXIMIZED_HORZ)                                                                          \
     X(_NET_WM_STATE_HIDDEN)                                                                                  \
+    X(_NET_WM_STATE_FULLSCREEN)                                                                              \
     X(_NET_WM_STATE_SKIP_TASKBAR)                                                                            \
     X(_NET_WM_WINDOW_TYPE)                                                                                   \
     X(_NET_WM_WINDOW_TYPE_NORMAL)                                                                            \

@@ -87,6 +87,14 @@ X11Display::X11Display(::Display* dpy) : dpy_(dpy)
 
     Bool supported = False;
     XkbSetDetectableAutoRepeat(dpy_, True, &supported);
+    // A client of the keyboard extension hears of new layouts through it, not through MappingNotify.
+    int xkbOpcode = 0, xkbError = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+    if (XkbQueryExtension(dpy_, &xkbOpcode, &xkbEvent_, &xkbError, &xkbMajor, &xkbMinor)) {
+        XkbSelectEvents(dpy_, XkbUseCoreKbd, XkbMapNotifyMask | XkbNewKeyboardNotifyMask,
+                        XkbMapNotifyMask | XkbNewKeyboardNotifyMask);
+    } else {
+        xkbEvent_ = -1;
+    }
     XSetLocaleModifiers("");
     im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
 

@@ -69,6 +69,18 @@ void X11Display::handle(XEvent& ev)
     }
     if (ev.type == MappingNotify) {
         XRefreshKeyboardMapping(&ev.xmapping);
+        if (ev.xmapping.request == MappingKeyboard) {
+            keyboardChanged();
+        }
+        return;
+    }
+    if (xkbEvent_ >= 0 && ev.type == xkbEvent_) {
+        const auto& xkb = reinterpret_cast<const XkbEvent&>(ev);
+        if (xkb.any.xkb_type == XkbNewKeyboardNotify ||
+            (xkb.any.xkb_type == XkbMapNotify && (xkb.map.changed & XkbKeySymsMask))) {
+            XkbRefreshKeyboardMapping(const_cast<XkbMapNotifyEvent*>(&xkb.map));
+            keyboardChanged();
+        }
         return;
     }
     if (ev.type == ClientMessage) {
@@ -138,6 +150,7 @@ void X11Display::handle(XEvent& ev)
         }
         trackModifiers(ev.xmotion.state);
         s->pointerInside = true;
+        postSetCursor(*s, ev.xmotion.x_root, ev.xmotion.y_root);
         postInput(*s, msg::wm::mouseMove, pointerKeys(ev.xmotion.state),
                   msg::makePointParam(static_cast<std::int16_t>(ev.xmotion.x),
                                       static_cast<std::int16_t>(ev.xmotion.y)),
@@ -148,6 +161,7 @@ void X11Display::handle(XEvent& ev)
         if (ev.xcrossing.mode == NotifyNormal || ev.xcrossing.mode == NotifyUngrab) {
             // A window that appears under a still pointer hears of it as a move.
             s->pointerInside = true;
+            postSetCursor(*s, ev.xcrossing.x_root, ev.xcrossing.y_root);
             postInput(*s, msg::wm::mouseMove, pointerKeys(ev.xcrossing.state),
                       msg::makePointParam(static_cast<std::int16_t>(ev.xcrossing.x),
                                           static_cast<std::int16_t>(ev.xcrossing.y)),
@@ -205,6 +219,24 @@ void X11Display::handle(XEvent& ev)
         break;
     default:
         break;
+    }
+}
+
+void X11Display::keyboardChanged()
+{
+    // A new keyboard layout: the window with the focus hears of it, as of a change of input language.
+    if (!surfaces_.empty()) {
+        const Surface* to = find(focus_);
+        postInput(to ? *to : *surfaces_.begin()->second, msg::wm::inputLangChange, 0, 0, 0, 0);
+    }
+}
+
+void X11Display::postSetCursor(const Surface& s, int rootX, int rootY)
+{
+    // The window under the pointer chooses its cursor, as long as no window holds the capture.
+    if (!capture_) {
+        postInput(s, msg::wm::setCursor, s.handle.value(),
+                  static_cast<msg::LParam>(msg::ht::client | (msg::wm::mouseMove << 16)), rootX, rootY);
     }
 }
 

@@ -185,10 +185,28 @@ void X11Display::applySizeHints(Surface& s)
         size->x = s.restore.left;
         size->y = s.restore.top;
     }
-    if (s.spec.fixedSize) {
+    if (s.spec.fixedSize && !s.fullScreen) {
         size->flags |= PMinSize | PMaxSize;
         size->min_width = size->max_width = s.width;
         size->min_height = size->max_height = s.height;
+    } else if (!s.fullScreen) {
+        // A resizable window says how far it may be sized; the hints hold the client area.
+        const msg::FrameExtents f = s.spec.frameless ? msg::FrameExtents{} : extents_;
+        const msg::Rect scr = screen();
+        const msg::Point framing{f.left + f.right, f.top + f.bottom};
+        const msg::Point largest{scr.right - scr.left + framing.x, scr.bottom - scr.top + framing.y};
+        msg::MinMaxInfo info{{}, largest, {-f.left, -f.top}, {1 + framing.x, 1 + framing.y}, largest};
+        msg::sendMessage(s.handle, msg::wm::getMinMaxInfo, 0, reinterpret_cast<msg::LParam>(&info));
+        if (info.minTrackSize.x > 1 + framing.x || info.minTrackSize.y > 1 + framing.y) {
+            size->flags |= PMinSize;
+            size->min_width = std::max(1, info.minTrackSize.x - framing.x);
+            size->min_height = std::max(1, info.minTrackSize.y - framing.y);
+        }
+        if (info.maxTrackSize.x < largest.x || info.maxTrackSize.y < largest.y) {
+            size->flags |= PMaxSize;
+            size->max_width = std::max(1, info.maxTrackSize.x - framing.x);
+            size->max_height = std::max(1, info.maxTrackSize.y - framing.y);
+        }
     }
     XSetWMNormalHints(dpy_, s.xid, size);
     XFree(size);
@@ -304,6 +322,7 @@ bool X11Display::show(msg::WindowHandle window, msg::Show how)
         break;
     case msg::Show::showNoActivate:
     case msg::Show::show:
+        applySizeHints(*s);  // the window's limits as it gives them now
         if (!s->minimized || !wm) {
             if (how == msg::Show::show) {
                 XMapRaised(dpy_, s->xid);
@@ -319,6 +338,9 @@ bool X11Display::show(msg::WindowHandle window, msg::Show how)
         }
         break;
     case msg::Show::minimize:
+        if (!s->minimized && !s->maximized && !s->fullScreen) {
+            clientOnScreen(window, s->restore);
+        }
         s->visible = true;
         if (wm) {
             if (!s->mapped) {
@@ -334,6 +356,9 @@ bool X11Display::show(msg::WindowHandle window, msg::Show how)
     case msg::Show::maximize:
         s->visible = true;
         if (wm) {
+            if (!s->minimized && !s->maximized && !s->fullScreen) {
+                clientOnScreen(window, s->restore);
+            }
             setNetWmState(*s, true, atoms_._NET_WM_STATE_MAXIMIZED_VERT, atoms_._NET_WM_STATE_MAXIMIZED_HORZ);
             XMapRaised(dpy_, s->xid);
         } else {
@@ -359,6 +384,10 @@ bool X11Display::show(msg::WindowHandle window, msg::Show how)
             if (s->maximized) {
                 setNetWmState(*s, false, atoms_._NET_WM_STATE_MAXIMIZED_VERT,
                               atoms_._NET_WM_STATE_MAXIMIZED_HORZ);
+                // Back to the normal place the program knows, which it may have changed meanwhile.
+                XMoveResizeWindow(dpy_, s->xid, s->restore.left, s->restore.top,
+                                  static_cast<unsigned>(s->restore.right - s->restore.left),
+                                  static_cast<unsigned>(s->restore.bottom - s->restore.top));
             }
             XMapRaised(dpy_, s->xid);
         } else {
@@ -502,7 +531,7 @@ bool X11Display::setClientOnScreen(msg::WindowHandle window, const msg::Rect& cl
     const int w = std::max(1, client.right - client.left);
     const int h = std::max(1, client.bottom - client.top);
     const bool sizeChanges = resize && (w != s->width || h != s->height);
-    if (move) {
+    if (move && !s->maximized && !s->minimized && !s->fullScreen) {
         s->restore = msg::Rect{client.left, client.top, client.left + w, client.top + h};
     }
     if (sizeChanges && s->spec.fixedSize) {
@@ -510,11 +539,16 @@ bool X11Display::setClientOnScreen(msg::WindowHandle window, const msg::Rect& cl
         s->height = h;
         applySizeHints(*s);
     }
+    // A surface shown inside another is placed in that one's client area.
+    int x = client.left, y = client.top;
+    if (s->parentXid) {
+        ::Window child = 0;
+        XTranslateCoordinates(dpy_, root_, s->parentXid, client.left, client.top, &x, &y, &child);
+    }
     if (move && resize) {
-        XMoveResizeWindow(dpy_, s->xid, client.left, client.top, static_cast<unsigned>(w),
-                          static_cast<unsigned>(h));
+        XMoveResizeWindow(dpy_, s->xid, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
     } else if (move) {
-        XMoveWindow(dpy_, s->xid, client.left, client.top);
+        XMoveWindow(dpy_, s->xid, x, y);
     } else if (resize) {
         XResizeWindow(dpy_, s->xid, static_cast<unsigned>(w), static_cast<unsigned>(h));
     }

@@ -13,7 +13,8 @@ namespace {
 
 class AlertBoxBackend final : public AlertBackend {
 public:
-    // A display that cannot be reached leaves the alert to the standard-error fall-back.
+    // A display that cannot be reached, or one without any font to write with, leaves the alert to the
+    // standard-error fall-back.
     bool available() override
     {
         const char* name = std::getenv("DISPLAY");
@@ -25,8 +26,9 @@ public:
         if (!dpy) {
             return false;
         }
+        const bool font = AlertFont::open(dpy, DefaultScreen(dpy)) != nullptr;
         XCloseDisplay(dpy);
-        return true;
+        return font;
     }
     int show(const AlertRequest& request) override { return runAlertBox(request); }
 };

@@ -43,7 +43,9 @@ struct Surface {
     bool minimized = false;
     bool maximized = false;
     bool focusOnMap = false;
-    msg::Rect restore;  // client on the screen before maximising (no window manager)
+    msg::Rect restore;  // the normal client area on the screen (kept while maximised or minimised)
+    bool fullScreen = false;
+    ::Window parentXid = 0;  // the surface it is shown inside, 0 for a top-level window
     bool pointerInside = false;
     msg::PointerShape cursor = msg::PointerShape::arrow;
     // Double clicks: the last press that could start one.
@@ -104,6 +106,11 @@ public:
     bool setClientOnScreen(msg::WindowHandle window, const msg::Rect& client, bool move,
                            bool resize) override;
     msg::FrameExtents frameExtents(msg::WindowHandle window, bool frameless) override;
+    bool normalClient(msg::WindowHandle window, msg::Rect& out) override;
+    bool setNormalClient(msg::WindowHandle window, const msg::Rect& client) override;
+    bool setFullScreen(msg::WindowHandle window, bool on, const msg::Rect& monitor) override;
+    bool setParent(msg::WindowHandle window, msg::WindowHandle parent) override;
+    int windowsAbove(msg::WindowHandle window) override;
 
     bool setCapture(msg::WindowHandle window) override;
     bool releaseCapture() override;
@@ -158,6 +165,8 @@ private:
     void postInput(const Surface& s, std::uint32_t message, msg::WParam wParam, msg::LParam lParam, int rootX,
                    int rootY);
     void trackModifiers(unsigned int state);
+    void postSetCursor(const Surface& s, int rootX, int rootY);
+    void keyboardChanged();
     // After every operation: flushes requests and wakes the loop when replies brought events along.
     void settle();
     void connectionLost();
@@ -188,6 +197,7 @@ private:
     int shmEvent_ = 0;
     bool randr_ = false;
     int randrEvent_ = 0;
+    int xkbEvent_ = -1;
     bool appActive_ = false;
     XIM im_ = nullptr;
     std::unordered_map<std::uintptr_t, std::unique_ptr<Surface>> surfaces_;

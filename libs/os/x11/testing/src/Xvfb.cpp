@@ -293,6 +293,68 @@ bool Client::fixedAt(XWindow window, int width, int height)
            hints.min_height == height && hints.max_height == height;
 }
 
+bool Client::sizeLimits(XWindow window, int& minWidth, int& minHeight, int& maxWidth, int& maxHeight)
+{
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(dpy_, window, &hints, &supplied)) {
+        return false;
+    }
+    const bool min = (hints.flags & PMinSize) != 0, max = (hints.flags & PMaxSize) != 0;
+    minWidth = min ? hints.min_width : -1;
+    minHeight = min ? hints.min_height : -1;
+    maxWidth = max ? hints.max_width : -1;
+    maxHeight = max ? hints.max_height : -1;
+    return true;
+}
+
+bool Client::sizeOf(XWindow window, int& width, int& height)
+{
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(dpy_, window, &a)) {
+        return false;
+    }
+    width = a.width;
+    height = a.height;
+    return true;
+}
+
+XWindow Client::parentOf(XWindow window)
+{
+    ::Window rootReturn = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy_, window, &rootReturn, &parent, &children, &count)) {
+        return 0;
+    }
+    if (children) {
+        XFree(children);
+    }
+    return parent;
+}
+
+XWindow Client::root() { return DefaultRootWindow(dpy_); }
+
+std::vector<std::uint32_t> Client::iconOf(XWindow window)
+{
+    std::vector<std::uint32_t> out;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy_, window, XInternAtom(dpy_, "_NET_WM_ICON", False), 0, 1 << 20, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        // Format 32 values arrive as longs.
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        out.assign(values, values + count);
+    }
+    if (data) {
+        XFree(data);
+    }
+    return out;
+}
+
 bool Client::viewable(::Window window)
 {
     XWindowAttributes a{};

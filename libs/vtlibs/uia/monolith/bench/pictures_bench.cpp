@@ -28,6 +28,15 @@ std::vector<std::uint32_t> sourcePixels()
     return p;
 }
 
+std::vector<std::uint32_t> translucentPixels()
+{
+    std::mt19937 random(9);
+    std::vector<std::uint32_t> p(std::size_t(width) * height);
+    for (auto& v : p)
+        v = random();
+    return p;
+}
+
 std::vector<std::uint32_t> targetPixels()
 {
     std::mt19937 random(8);
@@ -81,6 +90,18 @@ void BM_CopyOver(benchmark::State& state)
 {
     auto source = pictureOf(sourcePixels(), true);
     auto target = pictureOf(targetPixels(), false);
+    for (auto _ : state) {
+        target->copyPicture(0, 0, *source, 0);
+        benchmark::ClobberMemory();
+    }
+    report(state, std::int64_t{width} * height);
+}
+
+// The same onto a target of every alpha, where each pixel takes the division by the resulting alpha.
+void BM_CopyOverTranslucentTarget(benchmark::State& state)
+{
+    auto source = pictureOf(sourcePixels(), true);
+    auto target = pictureOf(translucentPixels(), true);
     for (auto _ : state) {
         target->copyPicture(0, 0, *source, 0);
         benchmark::ClobberMemory();
@@ -218,6 +239,8 @@ BENCHMARK(BM_Blend)->Name("pictures/1920x1080/BlendUsingAlpha");
 BENCHMARK(BM_Dye)->Name("pictures/1920x1080/DyeUsingAlphaMask");
 BENCHMARK(BM_PixmanOver)->Name("pictures/1920x1080/pixman_OVER_a8r8g8b8_x8r8g8b8");
 BENCHMARK(BM_CopyOver)->Name("pictures/1920x1080/CopySource_straight_alpha");
+BENCHMARK(BM_CopyOverTranslucentTarget)
+    ->Name("pictures/1920x1080/CopySource_straight_alpha_translucent_target");
 BENCHMARK(BM_CopyOpaque)->Name("pictures/1920x1080/CopySource_opaque");
 BENCHMARK(BM_PixmanSrc)->Name("pictures/1920x1080/pixman_SRC");
 BENCHMARK(BM_FillRect)->Name("pictures/1920x1080/fillRect_opaque");

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "common/FontNative.h"
+#include FT_MODULE_H
 #include "support/FontFiles.h"
 #include "support/MemoryStream.h"
+#include "support/StrikeFonts.h"
+#include "vt/uia/Picture.h"
 
 namespace VT::UIA {
 namespace {
@@ -190,12 +196,19 @@ TEST(FontFailures, AFontThatCannotBeMadeHasNoFace)
         std::int32_t size;
     };
     const std::vector<std::uint8_t> dejavu = test::readFileBytes(VT_UIA_DEJAVU_SANS);
+    // FreeType ignores the outlines of a font with colour bitmap locations, and gives it no units per
+    // em: at its strike's own size it would load, but its metrics cannot be scaled.
+    test::StrikeFont colourBitmaps;
+    colourBitmaps.format = test::StrikeFormat::colourBitmaps;
+    colourBitmaps.pixelSize = 12;
+    colourBitmaps.glyph = test::StrikeGlyph{2, 1, 0, 1, 3, {0xFF000000u, 0}};
     const Case cases[] = {
         {"empty stream", {}, &library, 12},
         {"not a font", std::vector<std::uint8_t>(4000, 0x5A), &library, 12},
         {"truncated font", std::vector<std::uint8_t>(dejavu.begin(), dejavu.begin() + 600), &library, 12},
         {"bitmap-only font without units per em", test::readFileBytes(VT_UIA_TEST_DATA "/bitmap_only.bdf"),
          &library, 8},
+        {"colour bitmaps without units per em", test::makeStrikeFont(colourBitmaps), &library, 12},
         {"FreeType not started", dejavu, &notStarted, 12},
         {"size 0", dejavu, &library, 0},
         {"negative size", dejavu, &library, -12},
@@ -273,6 +286,171 @@ TEST(Glyphs, AGlyphTooLargeToRenderComesAsTheQuestionMark)
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(face.getGlyph('W'), question);
     EXPECT_EQ(face.getGlyph('W'), question);
+}
+
+// A font with an embedded bitmap strike draws the strike's own bitmap at its size, hinted or not,
+// whatever its depth: 1, 2 or 4 bits a pixel and colour come as 8-bit coverage. Colour is taken by
+// FreeType's rule for glyphs asked for without colour: opaque black is full coverage, white and
+// clear none, half-transparent black half. A font with outlines renders them at other sizes; one
+// whose strikes are colour images has no other size.
+TEST(GlyphStrikes, AStrikeOfAnyDepthIsItsSizesGlyphAsEightBitCoverage)
+{
+    constexpr std::uint32_t black = 0xFF000000u, white = 0xFFFFFFFFu, none = 0x00000000u, half = 0x80000000u;
+    struct Case {
+        const char* what;
+        test::StrikeFormat format;
+        int depth;
+        std::vector<std::uint32_t> pixels;  // 5 x 3
+        std::vector<std::uint8_t> coverage;
+        int left, advance;  // colour images: the outline's side bearing is added (100 units, 1 pixel)
+                            // and the advance is the outline's (700 units, 8 pixels)
+    };
+    const Case cases[] = {
+        {"1 bit",
+         test::StrikeFormat::grey,
+         1,
+         {1, 0, 1, 1, 0, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1},
+         {255, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255},
+         1,
+         7},
+        {"2 bits",
+         test::StrikeFormat::grey,
+         2,
+         {0, 1, 2, 3, 0, 3, 2, 1, 0, 3, 1, 1, 2, 2, 3},
+         {0, 85, 170, 255, 0, 255, 170, 85, 0, 255, 85, 85, 170, 170, 255},
+         1,
+         7},
+        {"4 bits",
+         test::StrikeFormat::grey,
+         4,
+         {0, 15, 5, 10, 1, 2, 3, 4, 6, 7, 8, 9, 11, 12, 13},
+         {0, 255, 85, 170, 17, 34, 51, 68, 102, 119, 136, 153, 187, 204, 221},
+         1,
+         7},
+        {"colour images",
+         test::StrikeFormat::colourImages,
+         32,
+         {black, none, white, half, black, none, black, none, black, none, half, black, black, white, half},
+         {255, 0, 0, 128, 255, 0, 255, 0, 255, 0, 128, 255, 255, 0, 128},
+         2,
+         8},
+    };
+    for (const Case& c : cases) {
+        for (bool hinted : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.what << (hinted ? ", hinted" : ""));
+            test::StrikeFont file;
+            file.pixelSize = 12;
+            file.format = c.format;
+            file.depth = c.depth;
+            file.glyph.width = 5;
+            file.glyph.rows = 3;
+            file.glyph.bearingX = 1;
+            file.glyph.bearingY = 3;
+            file.glyph.advance = 7;
+            file.glyph.pixels = c.pixels;
+            FreeTypeLibrary library;
+            test::MemoryStream stream(test::makeStrikeFont(file));
+            FontDescription d = byName(c.what, 12, &library);
+            d.styleFlags = hinted ? std::uint32_t{FontDescription::styleHinting} : 0u;
+            Font font(stream.stream(), d);
+            ASSERT_NE(font.getSizedFace(), nullptr);
+            const GlyphEntry* g = font.getSizedFace()->getGlyph('A');
+            ASSERT_NE(g, nullptr);
+            EXPECT_EQ(g->width, 5);
+            ASSERT_EQ(g->rows, 3);
+            EXPECT_EQ(g->bitmapLeft, c.left);
+            EXPECT_EQ(g->bitmapTop, 3);
+            EXPECT_EQ(g->advance, c.advance * 64);
+            ASSERT_GE(g->pitch, 5);
+            ASSERT_EQ(g->coverage.size(), static_cast<std::size_t>(g->pitch) * 3);
+            // Drawn in opaque white over black, every pixel shows its coverage.
+            Picture picture;
+            ASSERT_TRUE(picture.resize(8, 4, true));
+            picture.fill(black);
+            font.drawGlyph(picture, 0, 3, *g, white);
+            for (int r = 0; r < 3; ++r) {
+                for (int col = 0; col < 5; ++col) {
+                    const std::uint32_t v = c.coverage[static_cast<std::size_t>(r * 5 + col)];
+                    EXPECT_EQ(g->coverage[static_cast<std::size_t>(r * g->pitch + col)], v)
+                        << r << "," << col;
+                    const std::uint32_t shown = (255 * v) >> 8;
+                    EXPECT_EQ(*picture.pixelAt(c.left + col, r), black | shown << 16 | shown << 8 | shown)
+                        << r << "," << col;
+                }
+            }
+            font.setScale(13.0f / 12.0f);
+            if (c.format == test::StrikeFormat::colourImages) {
+                EXPECT_EQ(font.getSizedFace(), nullptr);
+                continue;
+            }
+            ASSERT_NE(font.getSizedFace(), nullptr);
+            const GlyphEntry* outline = font.getSizedFace()->getGlyph('A');
+            ASSERT_NE(outline, nullptr);
+            EXPECT_GE(outline->rows, 9);  // 700 units of 1000 at 13 pixels
+        }
+    }
+}
+
+// FreeType whose allocator refuses every block above 64 MiB and notes the largest asked for.
+long largestAllocation = 0;
+
+void* cappedAlloc(FT_Memory, long size)
+{
+    largestAllocation = std::max(largestAllocation, size);
+    return size > (64l << 20) ? nullptr : std::malloc(static_cast<std::size_t>(size));
+}
+void cappedFree(FT_Memory, void* block) { std::free(block); }
+void* cappedRealloc(FT_Memory, long, long size, void* block)
+{
+    largestAllocation = std::max(largestAllocation, size);
+    return size > (64l << 20) ? nullptr : std::realloc(block, static_cast<std::size_t>(size));
+}
+
+std::shared_ptr<DETAIL::FTLibraryHandle> cappedFreeType()
+{
+    // Released by FT_Done_FreeType, which frees the memory record with free().
+    auto* memory = static_cast<FT_Memory>(std::malloc(sizeof(FT_MemoryRec_)));
+    *memory = FT_MemoryRec_{nullptr, cappedAlloc, cappedFree, cappedRealloc};
+    FT_Library library = nullptr;
+    if (FT_New_Library(memory, &library) != 0) {
+        std::free(memory);
+        return nullptr;
+    }
+    FT_Add_Default_Modules(library);
+    return std::make_shared<DETAIL::FTLibraryHandle>(library);
+}
+
+// A strike's image may claim any size, and FreeType allocates the whole bitmap as it loads one: a
+// glyph whose image claims 20000 x 20000 pixels (1.6 GB as FreeType holds it) is refused before,
+// as a glyph too large to render is.
+TEST(GlyphStrikes, AHugeStrikeImageIsRefusedBeforeFreeTypeAllocatesIt)
+{
+    test::StrikeFont file;
+    file.format = test::StrikeFormat::colourImages;
+    file.glyph = test::StrikeGlyph{2, 1, 0, 1, 3, {0xFF000000u, 0xFF000000u}};
+    std::vector<std::uint8_t> bytes = test::makeStrikeFont(file);
+    const char header[] = "IHDR";
+    const auto at =
+        static_cast<std::size_t>(std::search(bytes.begin(), bytes.end(), header, header + 4) - bytes.begin());
+    ASSERT_LT(at + 21, bytes.size());
+    for (int i = 0; i < 4; ++i)
+        bytes[at + 4 + i] = bytes[at + 8 + i] = static_cast<std::uint8_t>(20000u >> (24 - 8 * i));
+    const uLong crc = crc32(0, bytes.data() + at, 17);
+    for (int i = 0; i < 4; ++i)
+        bytes[at + 17 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+
+    FreeTypeLibrary library(cappedFreeType());
+    ASSERT_TRUE(library.isReady());
+    test::MemoryStream stream(bytes);
+    Font font(stream.stream(), byName("huge.ttf", 12, &library));
+    ASSERT_NE(font.getSizedFace(), nullptr);
+    largestAllocation = 0;
+    const GlyphEntry* glyph = font.getSizedFace()->getGlyph('A');
+    EXPECT_LT(largestAllocation, 1l << 20);
+    // The font has no '?': its glyph 0, an empty bitmap, stands in.
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(glyph, font.getSizedFace()->getGlyph('?'));
+    EXPECT_EQ(glyph->width, 0);
 }
 
 TEST(Glyphs, EverySizedFaceHasItsHarfBuzzFontOnItsFace)

@@ -250,6 +250,30 @@ TEST(IccProfileMarkers, AreRefusedWhenTheirNumberingIsInconsistent)
     EXPECT_FALSE(readIccProfileFromMarkers(&app1.info, out));
 }
 
+// Markers the loader does not keep are skipped: a short one within the bytes already read, a long
+// one partly by seeking past what has not been read yet.
+TEST(JpegMarkers, ThoseNotKeptAreSkippedWithinAndBeyondTheReadBytes)
+{
+    const std::vector<std::uint8_t> plain =
+        test::encodeJpeg(twoBlocks(JCS_RGB, JCS_YCbCr, {200, 30, 60}, {20, 120, 240}));
+    for (std::size_t size : {std::size_t{100}, std::size_t{3000}}) {
+        SCOPED_TRACE(size);
+        // A comment (FF FE, its length counting itself) right after the start of image, of bytes
+        // that read as end-of-image markers should the skip fall short of them or miss them.
+        std::vector<std::uint8_t> file(plain.begin(), plain.begin() + 2);
+        file.insert(file.end(), {0xFF, 0xFE, static_cast<std::uint8_t>((size + 2) >> 8),
+                                 static_cast<std::uint8_t>(size + 2)});
+        for (std::size_t i = 0; i < size; ++i)
+            file.push_back(static_cast<std::uint8_t>(i % 2 == 0 ? 0xFF : 0xD9));
+        file.insert(file.end(), plain.begin() + 2, plain.end());
+        test::MemoryStream in(file);
+        Picture picture;
+        ASSERT_TRUE(loadJpeg(picture, in.stream(), false));
+        EXPECT_TRUE(near(test::bufferPixel(picture, 3, 4), {200, 30, 60}));
+        EXPECT_TRUE(near(test::bufferPixel(picture, 12, 4), {20, 120, 240}));
+    }
+}
+
 TEST(JpegHostile, ATruncatedFileFails)
 {
     const std::vector<std::uint8_t> file =

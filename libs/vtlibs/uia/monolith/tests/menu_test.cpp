@@ -97,11 +97,14 @@ TEST_F(Menus, SystemMenuItemsAreAppendedInOrderAndAnsweredByTheWindow)
     EXPECT_EQ(w->getSize(true), (VT::GP::Point{300, 200}));
     EXPECT_EQ(msg::sendMessage(h, msg::wm::sysCommand, 30311, 0), 0);
     EXPECT_EQ(w->commands, std::vector<std::int32_t>{30311});
-    // On a maximised window the zoom does nothing.
+    // On a maximised window the zoom does nothing: not even to the place it returns to.
     msg::display().show(h, msg::Show::maximize);
     w->getImpl()->setSize(VT::GP::Point{150, 100}, true);
     msg::sendMessage(h, msg::wm::sysCommand, 30301, 0);
-    EXPECT_EQ(w->getSize(true), (VT::GP::Point{150, 100}));
+    VT::GP::Rect normal;
+    w->getImpl()->getNormalFrame(normal, true);
+    EXPECT_EQ((VT::GP::Point{normal.right - normal.left, normal.bottom - normal.top}),
+              (VT::GP::Point{150, 100}));
 }
 
 TEST_F(Menus, OpeningAMenuAsksTheApplicationItemByItemAndGraysTheZoomItemWhenMaximised)

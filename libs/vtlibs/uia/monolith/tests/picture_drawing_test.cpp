@@ -137,6 +137,10 @@ TEST(PictureDrawing, WholeAreaOperations)
     for (std::int32_t y = 0; y < 5; ++y)
         for (std::int32_t x = 0; x < 3; ++x)
             ASSERT_EQ(bufferPixel(*p, x, y), patternPixel(x, 4 - y));  // odd height: the middle row stays
+    // A picture without columns (a TGA with a side of 0) has no rows to swap.
+    auto empty = makePicture(0, 4, [](std::int32_t, std::int32_t) { return 0u; });
+    empty->flipVertical();
+    EXPECT_EQ(empty->getHeight(), 4);
 
     auto q = makeFilled(4, 4, 0x80FF0000);
     q->setOrigin(Point{1, 0});

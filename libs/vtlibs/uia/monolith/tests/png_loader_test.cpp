@@ -3,6 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 
@@ -138,6 +139,37 @@ INSTANTIATE_TEST_SUITE_P(ColourTypes, PngFormats, ::testing::ValuesIn(formats), 
             c = '_';
     return name;
 });
+
+// Grey of 1, 2 and 4 bits a pixel is spread over 0..255 (libpng's rule: value x 255 / (2^depth - 1)).
+TEST(PngDepths, GreyBelowEightBitsSpansTheFullRange)
+{
+    struct Case {
+        int depth;
+        std::uint8_t packed;  // one row of 8 / depth pixels
+        std::vector<int> grey;
+    };
+    const Case cases[] = {
+        {1, 0xA5, {255, 0, 255, 0, 0, 255, 0, 255}},
+        {2, 0x1B, {0, 85, 170, 255}},
+        {4, 0x7F, {119, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        test::PngImage image;
+        image.width = static_cast<int>(c.grey.size());
+        image.height = 1;
+        image.colourType = PNG_COLOR_TYPE_GRAY;
+        image.bitDepth = c.depth;
+        image.rows = {c.packed};
+        test::MemoryStream in(test::encodePng(image));
+        Picture picture;
+        ASSERT_TRUE(loadPng(picture, in.stream(), true));
+        ASSERT_EQ(picture.getWidth(), image.width);
+        for (int x = 0; x < image.width; ++x)
+            EXPECT_EQ(test::bufferPixel(picture, x, 0), bgra(c.grey[x], c.grey[x], c.grey[x], 255)) << x;
+        EXPECT_FALSE(picture.hasTransparency());
+    }
+}
 
 // Palette indices of a 4 x 1 image: 0, 1, 2, 1.
 test::PngImage paletteImage(int bitDepth)
@@ -277,6 +309,39 @@ TEST(PngHostile, ACutFileFailsAtTheFirstShortRead)
         EXPECT_EQ(storage.shortReads(), 1);
         EXPECT_EQ(storage.readsAfterShort(), 0);
     }
+}
+
+// libpng only warns about a bad checksum of an ancillary chunk, such as a comment, and reads on: cut
+// inside one, only the short read itself can end the decoding. Without that check libpng would
+// take the bytes never read for the chunk's rest or its checksum, and go on reading past the end.
+TEST(PngHostile, ACutInsideAChunkWhoseChecksumOnlyWarnsFailsAtTheShortRead)
+{
+    test::PngImage image;
+    image.width = 8;
+    image.height = 8;
+    image.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+    image.rows.assign(8 * 8 * 4, 0x5A);
+    image.comment = std::string(300, 'c');
+    const std::vector<std::uint8_t> file = test::encodePng(image);
+    const char name[] = "tEXt";
+    const auto at = std::search(file.begin(), file.end(), name, name + 4);
+    ASSERT_NE(at, file.end());
+    const std::size_t data = static_cast<std::size_t>(at - file.begin()) + 4;
+    const std::size_t checksum = data + sizeof "Comment" + image.comment.size();
+    ASSERT_LT(checksum + 4, file.size());
+    for (std::size_t keep : {data + 100, checksum + 2}) {
+        SCOPED_TRACE(keep);
+        test::WatchedStorage storage(std::vector<std::uint8_t>(file.begin(), file.begin() + keep));
+        GP::Stream stream(&storage);
+        Picture picture;
+        EXPECT_FALSE(loadPng(picture, stream, true));
+        EXPECT_EQ(storage.shortReads(), 1);
+        EXPECT_EQ(storage.readsAfterShort(), 0);
+    }
+    test::MemoryStream whole(file);
+    Picture picture;
+    ASSERT_TRUE(loadPng(picture, whole.stream(), true));
+    EXPECT_EQ(test::bufferPixel(picture, 7, 7), 0x5A5A5A5Au);
 }
 
 // A header that claims a huge picture must not make the loader reserve memory for it.

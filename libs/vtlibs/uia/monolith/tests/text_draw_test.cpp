@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "support/PictureFixtures.h"
 #include "vt/uia/Font.h"
@@ -108,6 +110,18 @@ TEST_F(TextDraw, LinesAreStackedAndTheBlockIsPlacedByTheVerticalFlags)
     }
 }
 
+// Centred in a rectangle 13 pixels lower than the block, the block starts (31 - 44) / 2 = -6 pixels
+// above it: the division truncates toward zero, it does not round down.
+TEST_F(TextDraw, ABlockTallerThanTheRectangleIsCentredByATruncatedHalf)
+{
+    auto picture = test::makeFilled(60, 60, clear);
+    font.drawText(*picture, GP::Rect{0, 10, 60, 41}, "H\nH", -1, ink, 0, 4);
+    const int baseline = 10 + 15 - 6;
+    const auto runs = inkedRowRuns(*picture);
+    ASSERT_EQ(runs.size(), 1u);  // the second baseline, 19 + 24, lies below the rectangle
+    EXPECT_EQ(runs[0], std::make_pair(std::max(10, hTop(baseline)), hTop(baseline) + glyph('H').rows - 1));
+}
+
 TEST_F(TextDraw, EachLineIsAlignedOnItsOwn)
 {
     const int plusLeft = glyph('+').bitmapLeft;
@@ -159,6 +173,12 @@ TEST_F(TextDraw, LinesOutsideTheRectangleAreNotDrawnAndTheClipIsRestored)
     EXPECT_EQ(inkedRowRuns(*picture).size(), 1u);
     EXPECT_TRUE(picture->isClipActive());
     EXPECT_EQ(picture->getClipRect(), (GP::Rect{0, 0, 60, 150}));
+    // A baseline on the rectangle's bottom edge is still inside: the line above it is drawn.
+    picture->fill(clear);
+    font.drawText(*picture, GP::Rect{0, 0, 60, 35}, "H\nH\nH", -1, ink, Font::alignTop, 0);
+    const auto edge = inkedRowRuns(*picture);
+    ASSERT_EQ(edge.size(), 2u);
+    EXPECT_EQ(edge[1], std::make_pair(hTop(35), 34));
     // Bottom-aligned: the first lines lie above the rectangle, the last one is drawn.
     picture->fill(clear);
     font.drawText(*picture, GP::Rect{0, 100, 60, 130}, "H\nH\nH\nH\nH\nH\nH", -1, ink, Font::alignBottom, 0);
@@ -261,6 +281,11 @@ TEST_F(TextDraw, AnUnderlinedFontUnderlinesEachGlyph)
     const int row = 15 - position;
     for (int x = 0; x < 60; ++x)
         EXPECT_EQ(test::bufferPixel(*picture, x, row) == ink, x < 20) << x;
+    // The second '+' starts inside a rectangle 15 wide; its underline stops at the rectangle's edge.
+    picture->fill(clear);
+    underlined.drawText(*picture, GP::Rect{0, 0, 15, 30}, "++", -1, ink, Font::alignLeft | Font::alignTop, 0);
+    for (int x = 0; x < 60; ++x)
+        EXPECT_EQ(test::bufferPixel(*picture, x, row) == ink, x < 15) << x;
 }
 
 TEST_F(TextDraw, BrokenUtf8IsDrawnAsReplacementCharacters)
@@ -272,6 +297,12 @@ TEST_F(TextDraw, BrokenUtf8IsDrawnAsReplacementCharacters)
     font.drawText(*replaced, r, "H\xEF\xBF\xBDH\xEF\xBF\xBD", -1, ink, 0, 0);
     EXPECT_TRUE(inked(*broken).top);
     EXPECT_EQ(test::firstDifference(*broken, *replaced), "");
+    // A sequence cut by the byte length is broken too: nothing past the length is read (the
+    // buffer ends there).
+    const std::vector<char> cut{'H', '\xFF', 'H', '\xF0', '\x9D'};
+    auto atLength = test::makeFilled(80, 30, clear);
+    font.drawText(*atLength, r, cut.data(), static_cast<std::ptrdiff_t>(cut.size()), ink, 0, 0);
+    EXPECT_EQ(test::firstDifference(*atLength, *replaced), "");
 }
 
 TEST_F(TextDraw, ACharacterOutsideTheBmpIsOneGlyph)

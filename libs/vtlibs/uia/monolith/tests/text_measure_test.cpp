@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "vt/gp/TextShortener.h"
 #include "vt/uia/Font.h"
@@ -139,6 +140,10 @@ TEST_F(TextMeasure, InvalidUtf8MeasuresAsReplacementCharacters)
         EXPECT_EQ(font.getTextWidth(c.text), c.replacements * replacement + c.rest);
         EXPECT_NO_THROW(font.getAlignmentOffset(c.text, 0, 100));
     }
+    // Cut by the byte length, a sequence is broken as well, and nothing past the length is read
+    // (the buffer ends there).
+    const std::vector<char> cut{'+', '\xF0', '\x9D'};
+    EXPECT_EQ(font.getTextWidth(cut.data(), static_cast<std::ptrdiff_t>(cut.size())), 10 + replacement);
     EXPECT_EQ(font.getFittingLength("+\xE2\x82", 100, Font::fitFloor), 3u);
     EXPECT_EQ(font.getFittingLength("+\xE2\x82+", 22, Font::fitFloor), 3u);
 }

@@ -232,6 +232,26 @@ TEST(TgaRunLength, SixteenAndTwentyFourBitsAreDecodedToo)
     EXPECT_TRUE(pixelsAre(*r.picture, 3, {0xFFF8F8F8u, 0xFFF8F8F8u, 0xFFF8F8F8u}));
 }
 
+// A header of a side 0 describes an empty picture: no pixel data follows, and it loads as such.
+TEST(TgaHeader, ASideOfZeroIsAnEmptyPicture)
+{
+    for (std::uint8_t type : {std::uint8_t{2}, std::uint8_t{10}}) {
+        for (auto [w, h] : {std::pair{0, 5}, std::pair{7, 0}, std::pair{0, 0}}) {
+            SCOPED_TRACE(::testing::Message() << "type " << int{type} << ", " << w << " x " << h);
+            Tga t;
+            t.type = type;
+            t.width = static_cast<std::uint16_t>(w);
+            t.height = static_cast<std::uint16_t>(h);
+            t.topDown = false;
+            const Result r = load(t.bytes());
+            ASSERT_TRUE(r.ok);
+            EXPECT_EQ(r.picture->getWidth(), w);
+            EXPECT_EQ(r.picture->getHeight(), h);
+            EXPECT_FALSE(r.picture->hasTransparency());
+        }
+    }
+}
+
 TEST(TgaRefused, UnsupportedKindsFail)
 {
     struct Case {

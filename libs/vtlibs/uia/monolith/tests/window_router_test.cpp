@@ -6,12 +6,14 @@
 
 #include "common/WindowClasses.h"
 #include "linux/WindowImplWin32.h"
+#include "os/msg/Cursor.h"
 #include "os/msg/Display.h"
 #include "os/msg/Window.h"
 #include "vt/gp/Path.h"
 #include "vt/gp/Utf.h"
 #include "vt/uia/AppModule.h"
 #include "vt/uia/Application.h"
+#include "vt/uia/Cursors.h"
 #include "vt/uia/EventCode.h"
 #include "vt/uia/SingleInstance.h"
 #include "vt/uia/Window.h"
@@ -143,6 +145,116 @@ TEST_F(Router, CloseRequestVetoKeepsTheWindowAndAWindowDestroyedInsideItsHandler
     // The destroyed main window is forgotten, and the application asked to quit.
     EXPECT_EQ(app->getMainWindow(), nullptr);
     EXPECT_TRUE(app->isQuitRequested());
+}
+
+std::vector<std::uint32_t> gChildMessages;
+msg::LResult childProc(msg::WindowHandle window, std::uint32_t message, msg::WParam wParam,
+                       msg::LParam lParam)
+{
+    gChildMessages.push_back(message);
+    return msg::defWindowProc(window, message, wParam, lParam);
+}
+
+TEST_F(Router, OwnerDrawnItemMessagesReachTheChildTheyName)
+{
+    Recording w;
+    ASSERT_TRUE(w.create(params()));
+    const msg::WindowHandle h = DETAIL::systemWindowOf(w);
+    msg::WindowClass cls;
+    cls.name = "router test child";
+    cls.proc = &childProc;
+    ASSERT_NE(msg::registerClass(cls), 0);
+    const msg::WindowHandle child = msg::createWindow(msg::CreateWindowArgs{
+        .className = "router test child", .style = 0x40000000, .parent = h, .menu = 42});
+    ASSERT_TRUE(child);
+    gChildMessages.clear();
+    for (std::uint32_t m : {msg::wm::drawItem, msg::wm::measureItem, msg::wm::deleteItem, msg::wm::vkeyToItem,
+                            msg::wm::charToItem, msg::wm::compareItem}) {
+        msg::sendMessage(h, m, 42, 0);
+        msg::sendMessage(h, m, 43, 0);  // no such child
+    }
+    EXPECT_EQ(gChildMessages,
+              (std::vector<std::uint32_t>{msg::wm::drawItem, msg::wm::measureItem, msg::wm::deleteItem,
+                                          msg::wm::vkeyToItem, msg::wm::charToItem, msg::wm::compareItem}));
+    msg::destroyWindow(child);
+    msg::unregisterClass("router test child");
+}
+
+TEST_F(Router, TheStoredCursorOrElseTheClassCursorShowsOverTheClientArea)
+{
+    Recording w;
+    ASSERT_TRUE(w.create(params()));
+    const msg::WindowHandle h = DETAIL::systemWindowOf(w);
+    const auto overClient = static_cast<msg::LParam>(msg::ht::client | (msg::wm::mouseMove << 16));
+    const msg::CursorHandle hand = msg::loadCursor(msg::idc::hand), arrow = msg::loadCursor(msg::idc::arrow);
+    msg::setCursor(hand);
+    EXPECT_EQ(msg::sendMessage(h, msg::wm::setCursor, h.value(), overClient), 0);
+    EXPECT_EQ(msg::currentCursor(), arrow);  // the class's
+    w.setCursor(msg::loadCursor(msg::idc::ibeam));
+    msg::setCursor(arrow);
+    EXPECT_EQ(msg::sendMessage(h, msg::wm::setCursor, h.value(), overClient), 1);
+    EXPECT_EQ(msg::currentCursor(), msg::loadCursor(msg::idc::ibeam));
+}
+
+TEST_F(Router, WindowServicesForPanesReachTheDisplay)
+{
+    Recording w;
+    ASSERT_TRUE(w.create(params()));
+    const msg::WindowHandle h = DETAIL::systemWindowOf(w);
+    msg::display().createSurface(h, msg::SurfaceSpec{.title = "services", .client = {0, 0, 100, 50}});
+    w.setFocus();
+    EXPECT_EQ(msg::display().focus(), h);
+    w.startRawCapture();
+    EXPECT_EQ(msg::display().capture(), h);
+    w.stopRawCapture();
+    EXPECT_FALSE(msg::display().capture());
+
+    DETAIL::loadCursorTable();
+    EXPECT_EQ(getCursorOfKind(0), msg::loadCursor(msg::idc::arrow));
+    EXPECT_FALSE(getCursorOfKind(12));  // no pointer shown
+    EXPECT_EQ(getCursorOfKind(99), getCursorOfKind(0));
+
+    // Without a platform object every service does nothing.
+    Recording none;
+    none.setFocus();
+    none.startRawCapture();
+    EXPECT_FALSE(msg::display().capture());
+}
+
+TEST_F(Router, SizeLimitsOnlyNarrowWhatTheDisplayAllows)
+{
+    Recording w;
+    ASSERT_TRUE(w.create(params()));
+    const msg::WindowHandle h = DETAIL::systemWindowOf(w);
+    SizeLimitsEventData answer;
+    bool answered = false;
+    w.onEvent = [&](std::int32_t code, void* data) {
+        if (code == EventCode::QuerySizeLimits && answered) {
+            *static_cast<SizeLimitsEventData*>(data) = answer;
+            return true;
+        }
+        return false;
+    };
+    struct Case {
+        bool answered;
+        SizeLimitsEventData limits;
+        msg::Point minTrack, maxTrack;
+    };
+    const Case cases[] = {
+        {false, {3, 200, 100, 400, 300}, {1, 1}, {1920, 1080}},
+        {true, {3, 200, 100, 400, 300}, {200, 100}, {400, 300}},
+        {true, {1, 200, 100, 400, 300}, {200, 100}, {1920, 1080}},
+        {true, {2, 200, 100, 4000, 3000}, {1, 1}, {1920, 1080}},  // never wider than the display allows
+        {true, {1, 0, 0, 0, 0}, {1, 1}, {1920, 1080}},            // never narrower either
+    };
+    for (const Case& c : cases) {
+        answered = c.answered;
+        answer = c.limits;
+        msg::MinMaxInfo info{{}, {1920, 1080}, {0, 0}, {1, 1}, {1920, 1080}};
+        msg::sendMessage(h, msg::wm::getMinMaxInfo, 0, reinterpret_cast<msg::LParam>(&info));
+        EXPECT_EQ(info.minTrackSize, c.minTrack) << c.answered << c.limits.flags;
+        EXPECT_EQ(info.maxTrackSize, c.maxTrack) << c.answered << c.limits.flags;
+    }
 }
 
 TEST_F(Router, TheMarkerTakesOnlyForwardedPathsAndNeverMoreThanTheBlock)

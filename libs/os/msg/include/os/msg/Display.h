@@ -34,6 +34,17 @@ struct SurfaceSpec {
     std::uint32_t background = 0;  // 0x00RRGGBB shown before the first paint
 };
 
+// What wm::getMinMaxInfo's lParam points to (MINMAXINFO): the sizes of the whole window, frame
+// included, that it may be given. A display fills it with its own limits and asks the window before
+// it gives a resizable surface its size limits.
+struct MinMaxInfo {
+    Point reserved;
+    Point maxSize;
+    Point maxPosition;
+    Point minTrackSize;
+    Point maxTrackSize;
+};
+
 // Pixels of a picture: 32-bit values 0xAARRGGBB (bytes blue, green, red, alpha), rows top-down.
 struct PixelView {
     const std::uint8_t* data = nullptr;
@@ -157,6 +168,20 @@ public:
     // The desktop's frame around a client area: of this window once it is framed, otherwise the best
     // guess for a window with `frameless` as given (nothing without a window manager).
     virtual FrameExtents frameExtents(WindowHandle window, bool frameless) = 0;
+    // The client area on the screen that the window has when it is neither maximised nor minimised
+    // (its normal place). Setting it moves a normal window there; a maximised or minimised one keeps
+    // its state and returns there when restored.
+    virtual bool normalClient(WindowHandle window, Rect& out);
+    virtual bool setNormalClient(WindowHandle window, const Rect& client);
+    // Full screen: the client area covers `monitor` without a frame, above the panels, whatever the
+    // window's size limits. Ending it gives the window back its frame and limits; the caller puts it
+    // back where it was.
+    virtual bool setFullScreen(WindowHandle window, bool on, const Rect& monitor);
+    // Shows the surface inside `parent`'s client area (null: a top-level window again), keeping its
+    // place on the screen; its client area is still reported and set in screen pixels.
+    virtual bool setParent(WindowHandle window, WindowHandle parent);
+    // How many visible windows of the desktop lie directly above this one; -1 when unknown.
+    virtual int windowsAbove(WindowHandle window);
 
     // Pointer capture: every pointer message goes to the window until released. Taking it from
     // another window sends that one wm::captureChanged.

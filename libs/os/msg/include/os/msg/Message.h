@@ -146,6 +146,12 @@ inline constexpr std::uint32_t user = 0x0400;  // first private number of a wind
 inline constexpr std::uint32_t app = 0x8000;   // first private number of an application
 }  // namespace wm
 
+// Where the pointer is, as wm::setCursor names it in the low word of lParam (the high word is the
+// pointer message that caused it); wParam is the window under the pointer.
+namespace ht {
+inline constexpr std::uint16_t client = 1;
+}
+
 // Answers to wm::mouseActivate.
 namespace ma {
 inline constexpr LResult activate = 1;

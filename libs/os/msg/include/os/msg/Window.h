@@ -73,7 +73,8 @@ bool destroyWindow(WindowHandle window);
 bool isWindow(WindowHandle window);
 
 // What a window does with a message its procedure leaves alone: wm::ncCreate and
-// wm::deviceChange answer 1, wm::close destroys the window, wm::paint validates it; others answer 0.
+// wm::deviceChange answer 1, wm::close destroys the window, wm::paint validates it, wm::setCursor
+// over the client area shows the class's cursor; others answer 0.
 LResult defWindowProc(WindowHandle window, std::uint32_t message, WParam wParam, LParam lParam);
 
 // Calls the window's procedure and answers its result. On the owning thread the call is direct;
@@ -96,6 +97,11 @@ bool setWindowTitle(WindowHandle window, std::string_view title);
 std::string windowClassName(WindowHandle window);
 std::uint32_t windowStyle(WindowHandle window);
 WindowHandle parentWindow(WindowHandle window);
+// Makes `parent` (a window of the calling thread, or null) the window's parent and answers the
+// previous one (null when it had none); a window with a surface is shown inside the parent's
+// (Display::setParent). Null with lastError() for a window or parent the calling thread does not
+// own, and invalidParameter for a parent that is the window itself or lies below it.
+WindowHandle setParent(WindowHandle window, WindowHandle parent);
 // The child of `parent` whose identifier (CreateWindowArgs::menu) is `id`, or null.
 WindowHandle childWindow(WindowHandle parent, std::uintptr_t id);
 // The id of the owning thread, or 0 for an invalid window.

@@ -44,9 +44,9 @@ std::shared_ptr<DETAIL::FTRenderCache> FontSource::getRenderCache(const RenderKe
         native->face = nullptr;
         return nullptr;
     }
-    // Every metric is scaled by units per em: a face without them (bitmap-only formats) cannot
-    // be measured.
-    if (native->face->units_per_EM == 0 || !FT_IS_SCALABLE(native->face))
+    // Every metric is scaled by units per em: a face without them (most formats of bitmaps alone)
+    // cannot be measured.
+    if (native->face->units_per_EM == 0)
         return nullptr;
     if (FT_Select_Charmap(native->face, FT_ENCODING_UNICODE) != 0 ||
         FT_Set_Pixel_Sizes(native->face, 0, static_cast<FT_UInt>(key.pixelSize)) != 0)

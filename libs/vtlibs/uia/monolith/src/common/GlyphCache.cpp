@@ -92,15 +92,22 @@ const GlyphEntry* FTRenderCache::getGlyph(std::uint32_t codePoint)
     return glyph;
 }
 
-// Embedded bitmap strikes are never loaded: they come as 1-bit or colour bitmaps, where the cache
-// keeps 8-bit coverage. Outlines are rendered only once their size is known to be sane.
+// At a size where the font has an embedded bitmap strike the glyph is the strike's bitmap, of 1, 2,
+// 4 or 8 bits a pixel (colour strikes come flattened to 8 bits, since no colour is asked for); the
+// cache keeps 8-bit coverage of them all. Nothing is rendered or loaded whole before its size is
+// known to be sane: FreeType allocates a strike's image as large as the image claims to be, so a
+// strike glyph's metrics are read first.
 const GlyphEntry* FTRenderCache::load(std::uint32_t codePoint)
 {
     const FT_Face face = m_native->face;
-    const FT_Int32 flags = FT_LOAD_NO_BITMAP | (m_hinting ? FT_LOAD_NO_AUTOHINT : FT_LOAD_NO_HINTING);
-    if (FT_Load_Char(face, codePoint, flags) != 0)
+    const FT_Int32 flags = m_hinting ? FT_LOAD_NO_AUTOHINT : FT_LOAD_NO_HINTING;
+    if (FT_Load_Char(face, codePoint, flags | FT_LOAD_BITMAP_METRICS_ONLY) != 0)
         return nullptr;
     FT_GlyphSlot slot = face->glyph;
+    if (slot->format == FT_GLYPH_FORMAT_BITMAP &&
+        (!sizeAllowed((slot->metrics.width + 63) / 64, (slot->metrics.height + 63) / 64) ||
+         FT_Load_Char(face, codePoint, flags) != 0))
+        return nullptr;
     GlyphEntry entry;
     entry.advance = static_cast<std::int32_t>(slot->advance.x);
 
@@ -122,7 +129,7 @@ const GlyphEntry* FTRenderCache::load(std::uint32_t codePoint)
     if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
         copyCoverage(bitmap, entry);
     } else {
-        // Bitmap-only glyphs of other depths, turned into 8-bit values first.
+        // Strikes of other depths, turned into 8-bit values first.
         FT_Bitmap converted;
         FT_Bitmap_Init(&converted);
         const bool ok = FT_Bitmap_Convert(m_source->library().library, &bitmap, &converted, 1) == 0;

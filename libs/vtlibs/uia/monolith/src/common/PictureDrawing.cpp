@@ -177,7 +177,7 @@ void Picture::invertRect(std::int32_t x, std::int32_t y, std::int32_t w, std::in
 
 void Picture::flipVertical()
 {
-    if (m_pixels == nullptr || m_height < 2)
+    if (m_pixels == nullptr || m_height < 2 || m_width < 1)
         return;
     std::vector<std::uint32_t> row(static_cast<std::size_t>(m_width));
     const std::size_t bytes = row.size() * 4;

@@ -1,7 +1,6 @@
 // Truevision TGA files of true-colour pixels, uncompressed or run-length.
 #include <cstring>
 
-#include "LoaderLimits.h"
 #include "vt/gp/Stream.h"
 #include "vt/uia/Picture.h"
 #include "vt/uia/PictureLoader.h"
@@ -144,7 +143,8 @@ bool loadTga(Picture& picture, GP::Stream& stream, bool detectTransparency)
     if (h.colourMapType == 1 &&
         !skip(stream, std::uint32_t{h.colourMapLength} * ((h.colourMapEntryBits + 7u) / 8u)))
         return false;
-    if (!DETAIL::pictureSizeAllowed(h.width, h.height))
+    // A side of 0 is an empty picture, which holds no pixel data.
+    if (std::int64_t{h.width} * h.height > maxLoadedPixels)
         return false;
     if (!picture.resize(h.width, h.height, true))
         return false;
@@ -159,7 +159,7 @@ bool loadTga(Picture& picture, GP::Stream& stream, bool detectTransparency)
         return false;
     if (detectTransparency)
         picture.setHasTransparency(transparent);
-    if ((h.descriptor & topDown) == 0)
+    if ((h.descriptor & topDown) == 0 && n > 0)
         picture.flipVertical();
     return true;
 }

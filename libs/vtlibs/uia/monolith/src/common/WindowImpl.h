@@ -54,6 +54,16 @@ public:
     virtual void getSize(GP::Point& out, bool client);
     virtual void setSize(const GP::Point& size, bool client);
     virtual float getBackingScale() { return 1.0f; }
+    // The frame (or client area) of the normal place: where a maximised or minimised window returns.
+    virtual void getNormalFrame(GP::Rect& out, bool client) { getFrame(out, client); }
+    virtual void setNormalFrame(const GP::Rect& frame, bool client) { setFrame(frame, client); }
+    virtual void getPlacement(WindowPlacement&) {}
+    virtual void setPlacement(const WindowPlacement&) {}
+    virtual void enterFullScreen() {}
+    virtual bool isFullScreen() { return false; }
+    virtual void leaveFullScreen() {}
+    // Shows the window inside `parent`'s client area, or as a top-level window again for null.
+    virtual void setParent(WindowBase*) {}
     virtual void clientToScreen(GP::Point& point) = 0;
     virtual void screenToClient(GP::Point& point) = 0;
     virtual void setFocus() = 0;

@@ -4,6 +4,7 @@
 #include "common/DropTargetState.h"
 #include "os/msg/DragDrop.h"
 #include "os/msg/Ole.h"
+#include "vt/uia/DeviceContext.h"
 #include "vt/uia/DragDrop.h"
 #include "vt/uia/EventCode.h"
 #include "vt/uia/EventTarget.h"
@@ -27,23 +28,18 @@ public:
     std::uint8_t cancelled = 0;
 };
 
-// The picture's first frame; its transparency decides whether the image is shown with its alpha.
+// The picture's first frame, made in a memory paint context; its transparency decides whether the
+// image is shown with its alpha.
 os::msg::DragImage imageOf(const DragImage& image)
 {
     os::msg::DragImage out;
     const Picture& p = *image.picture;
-    const std::int32_t w = p.getFrameWidth(), h = p.getFrameHeight();
-    if (!p.getPixels() || w <= 0 || h <= 0)
+    PictureDC dc(p);
+    if (!dc.hasBitmap())
         return out;
-    const GP::Point corner = p.getFrameCorner(0);
-    out.width = w;
-    out.height = h;
-    out.pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    for (std::int32_t y = 0; y < h; ++y) {
-        const std::uint32_t* row =
-            p.getPixels() + static_cast<std::size_t>(corner.y + y) * p.getWidth() + corner.x;
-        std::copy(row, row + w, out.pixels.begin() + static_cast<std::ptrdiff_t>(y) * w);
-    }
+    out.width = dc.getBitmapWidth();
+    out.height = dc.getBitmapHeight();
+    out.pixels = dc.takeBitmap();
     out.hotSpot = os::msg::Point{image.hotSpotX, image.hotSpotY};
     out.transparent = p.hasTransparency();
     return out;

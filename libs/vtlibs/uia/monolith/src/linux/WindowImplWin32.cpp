@@ -9,10 +9,15 @@
 #include "os/msg/Menu.h"
 #include "os/msg/Paint.h"
 #include "os/msg/Window.h"
+#include "os/res/IconFile.h"
+#include "os/res/Resource.h"
+#include "vt/gp/MemoryStorage.h"
+#include "vt/gp/Stream.h"
 #include "vt/uia/Application.h"
 #include "vt/uia/EventCode.h"
 #include "vt/uia/Menu.h"
 #include "vt/uia/Picture.h"
+#include "vt/uia/PictureLoader.h"
 #include "vt/uia/ScreenScaling.h"
 
 namespace VT::UIA::DETAIL {
@@ -203,8 +208,41 @@ void WindowImplBaseWin32::setMenuBar(HMenu* menu)
     }
 }
 
-// Program icons are not carried as resources by this build; a missing icon leaves the icons as they are.
-void WindowImplBaseWin32::setIcon(const void*, std::int32_t) {}
+// Every size the icon file holds goes to the desktop, which picks what it shows where (the big and
+// the small icon alike); a missing or unreadable icon leaves the icons as they are.
+void WindowImplBaseWin32::setIcon(const void* module, std::int32_t iconId)
+{
+    if (iconId < 1 || iconId > 0xFFFF) {
+        return;
+    }
+    const auto file = os::res::findResource(static_cast<os::res::ModuleHandle>(module),
+                                            os::res::ResourceId(static_cast<std::uint16_t>(iconId)),
+                                            os::res::ResourceId(os::res::typeIcon));
+    if (!file) {
+        return;
+    }
+    std::vector<os::msg::IconImage> icons;
+    for (os::res::IconFileImage& image : os::res::readIconFile(*file)) {
+        if (image.png.empty()) {
+            icons.push_back(os::msg::IconImage{image.width, image.height, std::move(image.pixels)});
+            continue;
+        }
+        GP::MemoryStorage storage;
+        storage.openOnMemory(image.png.data(), static_cast<std::uint32_t>(image.png.size()));
+        GP::Stream stream(&storage);
+        Picture picture;
+        if (loadPng(picture, stream, false) && picture.getWidth() > 0 && picture.getHeight() > 0) {
+            const std::uint32_t* p = picture.getPixels();
+            icons.push_back(os::msg::IconImage{
+                picture.getWidth(), picture.getHeight(),
+                std::vector<std::uint32_t>(p, p + static_cast<std::size_t>(picture.getWidth()) *
+                                                      picture.getHeight())});
+        }
+    }
+    if (!icons.empty()) {
+        os::msg::display().setIcons(handle_, icons);
+    }
+}
 
 void WindowImplBaseWin32::setCursor(os::msg::CursorHandle c)
 {
@@ -270,6 +308,13 @@ void WindowImplBaseWin32::getFrame(GP::Rect& out, bool client)
 
 void WindowImplBaseWin32::setFrame(const GP::Rect& frameRect, bool client)
 {
+    if (!isNormal()) {
+        // A maximised or minimised window keeps its state: the frame is where it returns to.
+        setNormalFrame(frameRect, client);
+        SizeStateEventData state{0};
+        sendEvent(EventCode::Resized, &state, false);
+        return;
+    }
     const os::msg::FrameExtents f = frame();
     GP::Rect c = frameRect;
     if (!client) {
@@ -277,10 +322,6 @@ void WindowImplBaseWin32::setFrame(const GP::Rect& frameRect, bool client)
     }
     os::msg::display().setClientOnScreen(handle_, os::msg::Rect{c.left, c.top, c.right, c.bottom}, true,
                                          true);
-    if (!isNormal()) {
-        SizeStateEventData state{0};
-        sendEvent(EventCode::Resized, &state, false);
-    }
 }
 
 void WindowImplBaseWin32::setPosition(const GP::Point& point, bool client)
@@ -300,6 +341,14 @@ void WindowImplBaseWin32::setPosition(const GP::Point& point, bool client)
             corner.x = std::min(corner.x, m.work.right - 4);
             corner.y = std::min(corner.y, m.work.bottom - 4);
         }
+    }
+    if (!isNormal()) {
+        GP::Rect normal;
+        getNormalFrame(normal, false);
+        setNormalFrame(GP::Rect{corner.x, corner.y, corner.x + (normal.right - normal.left),
+                                corner.y + (normal.bottom - normal.top)},
+                       false);
+        return;
     }
     os::msg::display().setClientOnScreen(handle_, os::msg::Rect{corner.x + f.left, corner.y + f.top, 0, 0},
                                          true, false);
@@ -323,11 +372,15 @@ void WindowImplBaseWin32::setSize(const GP::Point& size, bool client)
         w -= f.left + f.right;
         h -= f.top + f.bottom;
     }
-    os::msg::display().setClientOnScreen(handle_, os::msg::Rect{0, 0, w, h}, false, true);
     if (!isNormal()) {
+        GP::Rect normal;
+        getNormalFrame(normal, true);
+        setNormalFrame(GP::Rect{normal.left, normal.top, normal.left + w, normal.top + h}, true);
         SizeStateEventData state{0};
         sendEvent(EventCode::Resized, &state, false);
+        return;
     }
+    os::msg::display().setClientOnScreen(handle_, os::msg::Rect{0, 0, w, h}, false, true);
 }
 
 float WindowImplBaseWin32::getBackingScale() { return backingScale(handle_); }

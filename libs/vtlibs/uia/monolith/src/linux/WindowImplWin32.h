@@ -5,6 +5,7 @@
 
 #include "common/WindowImpl.h"
 #include "os/msg/Display.h"
+#include "os/msg/Menu.h"
 #include "vt/uia/DeviceContext.h"
 
 namespace VT::UIA::DETAIL {
@@ -43,6 +44,11 @@ public:
     void getSize(GP::Point& out, bool client) override;
     void setSize(const GP::Point& size, bool client) override;
     float getBackingScale() override;
+    void getNormalFrame(GP::Rect& out, bool client) override;
+    void setNormalFrame(const GP::Rect& frame, bool client) override;
+    void getPlacement(WindowPlacement& out) override;
+    void setPlacement(const WindowPlacement& placement) override;
+    void setParent(WindowBase* parent) override;
     void clientToScreen(GP::Point& point) override;
     void screenToClient(GP::Point& point) override;
     void setFocus() override;
@@ -55,6 +61,8 @@ public:
                                          os::msg::LParam lParam);
 
     os::msg::WindowHandle handle() const { return handle_; }
+    // The desktop's frame around the client area, as the window's style has it.
+    os::msg::FrameExtents frameOf() const { return frame(); }
     std::uint32_t styleBits() const { return style_; }
 
     // State the message router keeps.
@@ -82,6 +90,7 @@ public:
 protected:
     os::msg::FrameExtents frame() const;
     os::msg::WindowHandle handle_;
+    os::msg::Point minimizedPosition_{-1, -1};  // as last set: this desktop places icons itself
     std::uint32_t style_ = 0;
     std::string title_;
     bool hasTitle_ = false;
@@ -102,9 +111,27 @@ public:
     using WindowImplWin32::WindowImplWin32;
 };
 
+// A top-level window that can go full screen and carry a tool-bar window along its top.
 class StandaloneWindowImpl : public MainWindowImplWin32 {
 public:
     using MainWindowImplWin32::MainWindowImplWin32;
+
+    void enterFullScreen() override;
+    bool isFullScreen() override { return fullScreen; }
+    void leaveFullScreen() override;
+    // A resize the window's own handler left alone fits a visible tool bar to the new width.
+    os::msg::LResult defaultProc(std::uint32_t message, os::msg::WParam wParam,
+                                 os::msg::LParam lParam) override;
+    // Gives the tool-bar window the client width and keeps its own height.
+    void fitToolBar(std::int32_t width);
+    // The window that fitToolBar keeps across the top (not owned), or none.
+    void setToolBar(WindowBase* window) { toolBar = window; }
+
+    WindowBase* toolBar = nullptr;
+    os::msg::MenuHandle savedMenu;
+    std::uint32_t savedStyle = 0;
+    bool fullScreen = false;
+    GP::Rect savedClient;
 };
 
 // The pending-creation slot: the object whose system window is being created.

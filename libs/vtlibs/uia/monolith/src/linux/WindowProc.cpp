@@ -1,5 +1,6 @@
 // The common procedure of the framework's window classes and the message router: window messages
 // become the framework's events.
+#include <algorithm>
 #include <cmath>
 
 #include "common/WindowClasses.h"
@@ -7,6 +8,7 @@
 #include "os/msg/Display.h"
 #include "os/msg/Menu.h"
 #include "os/msg/Paint.h"
+#include "os/msg/Window.h"
 #include "vt/gp/Utf.h"
 #include "vt/uia/Application.h"
 #include "vt/uia/EventCode.h"
@@ -356,6 +358,17 @@ LResult routeMessage(WindowImplBaseWin32& impl, std::uint32_t message, WParam wP
             return 0;
         }
         return impl.defaultProc(message, wParam, lParam);
+    case wm::drawItem:
+    case wm::measureItem:
+    case wm::deleteItem:
+    case wm::vkeyToItem:
+    case wm::charToItem:
+    case wm::compareItem:
+        // Owner-drawn controls: the child the message names by its identifier.
+        if (const os::msg::WindowHandle child = os::msg::childWindow(impl.handle(), wParam)) {
+            os::msg::sendMessage(child, message, wParam, lParam);
+        }
+        return impl.defaultProc(message, wParam, lParam);
     case wm::getDlgCode:
         return 4;
     case wm::command:
@@ -379,6 +392,36 @@ LResult routeMessage(WindowImplBaseWin32& impl, std::uint32_t message, WParam wP
         return impl.defaultProc(message, wParam, lParam);
     case wm::killFocus:
         impl.sendEvent(EventCode::FocusOut, nullptr, false);
+        return impl.defaultProc(message, wParam, lParam);
+    case wm::getMinMaxInfo: {
+        SizeLimitsEventData limits;
+        if (lParam && impl.sendEvent(EventCode::QuerySizeLimits, &limits, false)) {
+            // Client sizes in logical units become whole-window sizes in pixels.
+            auto& info = *reinterpret_cast<os::msg::MinMaxInfo*>(lParam);
+            const float scale = windowScale(impl.handle());
+            const os::msg::FrameExtents f = impl.frameOf();
+            auto window = [&](std::int32_t w, std::int32_t h) {
+                return os::msg::Point{static_cast<std::int32_t>(std::lround(w * scale)) + f.left + f.right,
+                                      static_cast<std::int32_t>(std::lround(h * scale)) + f.top + f.bottom};
+            };
+            if (limits.flags & 2) {
+                const os::msg::Point most = window(limits.maxWidth, limits.maxHeight);
+                info.maxTrackSize = os::msg::Point{std::min(info.maxTrackSize.x, most.x),
+                                                   std::min(info.maxTrackSize.y, most.y)};
+            }
+            if (limits.flags & 1) {
+                const os::msg::Point least = window(limits.minWidth, limits.minHeight);
+                info.minTrackSize = os::msg::Point{std::max(info.minTrackSize.x, least.x),
+                                                   std::max(info.minTrackSize.y, least.y)};
+            }
+        }
+        return impl.defaultProc(message, wParam, lParam);
+    }
+    case wm::setCursor:
+        if (impl.cursor) {
+            os::msg::setCursor(impl.cursor);
+            return 1;
+        }
         return impl.defaultProc(message, wParam, lParam);
     case wm::inputLangChange:
         rebuildLayoutKeys();

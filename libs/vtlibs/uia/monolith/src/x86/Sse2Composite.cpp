@@ -11,6 +11,8 @@ constexpr int lanes = 4;
 
 #include "common/PixelRules.inc"
 #include "x86/VectorComposite.inc"
+// After the generic vectors it is written in:
+#include "x86/VectorBlend.inc"
 
 }  // namespace
 

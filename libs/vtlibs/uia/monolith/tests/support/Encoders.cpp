@@ -83,6 +83,14 @@ std::vector<std::uint8_t> encodePng(const PngImage& image)
             c.blue = (*image.transparent)[2];
             png_set_tRNS(png, info, nullptr, 0, &c);
         }
+        png_text text{};
+        if (!image.comment.empty()) {
+            text.compression = PNG_TEXT_COMPRESSION_NONE;
+            text.key = const_cast<png_charp>("Comment");
+            text.text = const_cast<png_charp>(image.comment.c_str());
+            text.text_length = image.comment.size();
+            png_set_text(png, info, &text, 1);
+        }
         png_write_info(png, info);
         const std::size_t rowBytes = image.rows.size() / image.height;
         std::vector<png_bytep> rows;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -22,6 +23,7 @@ struct PngImage {
     std::vector<std::uint8_t> paletteAlpha;                   // tRNS of a palette image
     std::optional<std::array<std::uint16_t, 3>> transparent;  // tRNS of a grey (first value) or RGB image
     std::size_t idatSize = 0;  // bytes of image data a chunk at most; 0: libpng's choice
+    std::string comment;       // a tEXt chunk "Comment" ahead of the image data when not empty
 };
 std::vector<std::uint8_t> encodePng(const PngImage& image);
 

@@ -1,6 +1,7 @@
 #pragma once
 // A little-endian stream over bytes in memory, as the loaders get one from a resource.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "vt/gp/MemoryStorage.h"
@@ -32,7 +33,10 @@ private:
 
 namespace VT::UIA::test {
 
-// Bytes in memory that note every read asked for after one came back short.
+// Bytes in memory that note every read asked for after one came back short. Such a read is the
+// reader's fault, and it is answered with 0xFF bytes, which no format here takes for a length or a
+// chunk, so that a reader that ignores the short read fails fast rather than spinning on bytes it
+// never got.
 class WatchedStorage : public GP::IStorage {
 public:
     explicit WatchedStorage(std::vector<std::uint8_t> bytes) : m_bytes(std::move(bytes))
@@ -44,8 +48,11 @@ public:
     }
     std::uint32_t read(void* buffer, std::uint32_t count) override
     {
-        if (m_shortReads > 0)
+        if (m_shortReads > 0) {
             ++m_readsAfterShort;
+            std::memset(buffer, 0xFF, count);
+            return count;
+        }
         const std::uint32_t n = m_inner.read(buffer, count);
         if (n < count)
             ++m_shortReads;

@@ -53,7 +53,8 @@ public:
     FontSource& operator=(const FontSource&) = delete;
 
     // The live sized face of the key, else a new one; null when FreeType refuses the bytes or the
-    // size, or the face cannot be scaled (no units per em, as in bitmap-only formats).
+    // size (a font of bitmaps alone has only its strikes' sizes), or the face has no units per em
+    // to scale its metrics by (as most formats of bitmaps alone).
     std::shared_ptr<DETAIL::FTRenderCache> getRenderCache(const RenderKey& key);
 
     const std::vector<std::uint8_t>& bytes() const { return m_bytes; }

@@ -24,7 +24,8 @@ bool loadPng(Picture& picture, GP::Stream& stream, bool detectTransparency);
 // Greyscale, YCbCr, RGB, CMYK and YCCK; RGB, CMYK and YCCK with an embedded ICC profile are
 // converted to sRGB.
 bool loadJpeg(Picture& picture, GP::Stream& stream, bool detectTransparency);
-// True colour, uncompressed or run-length, of 16, 24 or 32 bits per pixel.
+// True colour, uncompressed or run-length, of 16, 24 or 32 bits per pixel; a side of 0 is an empty
+// picture.
 bool loadTga(Picture& picture, GP::Stream& stream, bool detectTransparency);
 
 }  // namespace VT::UIA

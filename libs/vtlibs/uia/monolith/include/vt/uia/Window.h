@@ -51,6 +51,28 @@ struct WindowCreationParams {
     void setTitle(const char* text);
 };
 
+// Where a top-level window is and how it shows, for saving and restoring it (getPlacement and
+// setPlacement of its platform object). Pixels of the screen.
+struct WindowPlacement {
+    enum ShowState : std::int32_t { Hidden = 0, Normal = 1, Minimized = 2, Maximized = 3 };
+    enum Layer : std::int32_t {
+        LayerNormal = 0,
+        LayerMdiChild = 3,
+        LayerTopmost = 4,
+        LayerToolPopup = 5,
+        LayerNonActivatingToolPopup = 10,
+    };
+    // A coordinate at or below this is not given when setting.
+    static constexpr std::int32_t notGiven = -9999;
+
+    std::int32_t showState = Hidden;
+    std::int32_t x = 0, y = 0;           // the frame's corner in the normal (restored) place
+    std::int32_t width = 0, height = 0;  // the client size there; 0 when setting: not given
+    std::int32_t minimizedX = -1, minimizedY = -1;
+    std::int32_t layer = LayerNormal;  // reported only
+    std::int32_t windowsAbove = 0;     // visible windows directly above it; reported only
+};
+
 class WindowBase : public EventTarget {
 public:
     WindowBase() = default;

@@ -81,6 +81,15 @@ public:
     void requestClose(XWindow window);
     // The size hints hold the window at exactly this size.
     bool fixedAt(XWindow window, int width, int height);
+    // The client sizes the size hints allow; -1 for a bound they do not give.
+    bool sizeLimits(XWindow window, int& minWidth, int& minHeight, int& maxWidth, int& maxHeight);
+    // The window's size, and its parent in the window tree (the root for a top-level window without
+    // a window manager).
+    bool sizeOf(XWindow window, int& width, int& height);
+    XWindow parentOf(XWindow window);
+    XWindow root();
+    // _NET_WM_ICON as stored: width, height and the 0xAARRGGBB pixels of each size in turn.
+    std::vector<std::uint32_t> iconOf(XWindow window);
 
 private:
     void restoreSpareKey();
