@@ -12,8 +12,15 @@
 
 namespace os {
 namespace {
-SteadyClock gSteady;
-std::atomic<Clock*> gCurrent{&gSteady};
+// Never destroyed: threads that live as long as the process (the USB host's) still ask for the
+// clock while it exits.
+union Steady {
+    SteadyClock clock;
+    constexpr Steady() : clock() {}
+    ~Steady() {}
+};
+constinit Steady gSteady;
+std::atomic<Clock*> gCurrent{&gSteady.clock};
 
 // Real time after which a waiting thread looks at its condition again although nobody woke it: it
 // covers only a wake-up that reached the thread just before it began to wait, so it decides when
@@ -27,7 +34,10 @@ std::uint32_t kernelThreadId() { return static_cast<std::uint32_t>(::syscall(SYS
 
 Clock& Clock::current() { return *gCurrent.load(std::memory_order_acquire); }
 
-void Clock::setCurrent(Clock* clock) { gCurrent.store(clock ? clock : &gSteady, std::memory_order_release); }
+void Clock::setCurrent(Clock* clock)
+{
+    gCurrent.store(clock ? clock : &gSteady.clock, std::memory_order_release);
+}
 
 Clock::TimePoint Clock::deadlineAfter(Duration d) const
 {

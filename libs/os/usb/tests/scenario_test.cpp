@@ -50,6 +50,7 @@ TEST(Scenario, EachItemSetsItsField)
         {"tolerant=0,will-detach=no",
          [](const Scenario& s) { return !s.manifestationTolerant && !s.willDetach; }},
         {"mode=dfu,unplugged", [](const Scenario& s) { return s.startInUpdateMode && s.startUnplugged; }},
+        {"plug-after=2500", [](const Scenario& s) { return s.plugAfterMs == 2500u && !s.startUnplugged; }},
         {"latency=0,poll=0,manifest=7,detach-delay=1500,reenum-delay=9000",
          [](const Scenario& s) {
              return s.latencyMs == 0 && s.pollMs == 0 && s.manifestMs == 7 && s.detachDelayMs == 1500 &&

@@ -440,6 +440,18 @@ TEST(SimulatedTarget, TheVersionsAfterAnUpdateAreTheScenarios)
     EXPECT_EQ(usbtest::revisionOf(after.get(), 1), 5);
 }
 
+TEST(SimulatedTarget, APlugLaterArrivesAtItsTimeAndNotBefore)
+{
+    Road road("plug-after=1500");
+    EXPECT_FALSE(road.bus.present());
+    road.sleep(1499ms);
+    EXPECT_FALSE(road.bus.present());
+    EXPECT_TRUE(usbtest::dfuPath().empty());
+    road.sleep(2ms);
+    EXPECT_TRUE(road.bus.present());
+    EXPECT_TRUE(contains(usbtest::dfuPath(), "pid_0b70"));
+}
+
 TEST(SimulatedTarget, PlugAndUnplugAreRecordedAndIdempotent)
 {
     Road road("unplugged");

@@ -21,6 +21,7 @@
 
 #include "common/HostFactories.h"
 #include "libusb/LibusbErrors.h"
+#include "os/core/Clock.h"
 #include "os/usb/Descriptors.h"
 #include "os/usb/PlaceholderFirmware.h"
 #include "os/usb/UsbHost.h"
@@ -240,7 +241,8 @@ public:
         }
     }
 
-    // Resets block in the kernel: they run on a thread of their own, one after the other.
+    // Resets block in the kernel, and handles may not be closed on the event thread: both run on
+    // a thread of their own, one after the other.
     void postReset(std::function<void()> job)
     {
         std::lock_guard<std::mutex> g(resetMutex_);
@@ -266,6 +268,8 @@ private:
             events_ = std::thread([this] {
                 for (;;) {
                     timeval tv{0, 200000};
+                    // Blocked in poll() on the usbfs nodes, where a virtual clock cannot see.
+                    ScopedClockIdle idle;
                     libusb_handle_events_timeout_completed(ctx_, &tv, nullptr);
                 }
             });
@@ -276,11 +280,17 @@ private:
     {
         std::unique_lock<std::mutex> lk(resetMutex_);
         for (;;) {
-            resetCv_.wait(lk, [this] { return !resets_.empty(); });
+            {
+                ScopedClockIdle idle;
+                resetCv_.wait(lk, [this] { return !resets_.empty(); });
+            }
             auto job = std::move(resets_.front());
             resets_.erase(resets_.begin());
             lk.unlock();
             job();
+            // What the job holds (a handle's last reference, whose close takes libusb's event lock)
+            // goes before the queue's lock is taken again: the event thread posts under that lock.
+            job = nullptr;
             lk.lock();
         }
     }
@@ -289,7 +299,12 @@ private:
     {
         pollfd fd{udev_monitor_get_fd(mon), POLLIN, 0};
         for (;;) {
-            if (::poll(&fd, 1, -1) <= 0) {
+            int ready = 0;
+            {
+                ScopedClockIdle idle;
+                ready = ::poll(&fd, 1, -1);
+            }
+            if (ready <= 0) {
                 continue;
             }
             udev_device* dev = udev_monitor_receive_device(mon);
@@ -435,10 +450,11 @@ void LIBUSB_CALL LibusbHandle::onTransfer(libusb_transfer* t)
     }
     libusb_free_transfer(t);
     ctx->done(status, n);
-    // The last reference may go here: the handle is closed off the event thread.
-    std::shared_ptr<LibusbHandle> self = std::move(ctx->self);
-    LibusbHost& host = self->host_;
-    host.postReset([self = std::move(self)]() mutable { self.reset(); });
+    // What the transfer holds (its completion's captures too) may be the handle's last reference,
+    // and closing a handle on the event thread deadlocks: libusb keeps its list of open devices
+    // locked while completions run. It all goes on the host's own thread.
+    LibusbHost& host = ctx->self->host_;
+    host.postReset([held = std::shared_ptr<InFlight>(std::move(ctx))]() mutable { held.reset(); });
 }
 
 void LibusbHandle::cancel(std::uint64_t id)

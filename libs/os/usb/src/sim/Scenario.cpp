@@ -164,6 +164,15 @@ template <auto first, auto second> bool pair16(Value v, Scenario& s)
 {
     return v && parsePair(*v, s.*first, s.*second);
 }
+bool plugAfter(Value v, Scenario& s)
+{
+    std::uint32_t ms = 0;
+    if (!v || !parseNumber(*v, 0xFFFFFFFFu, ms)) {
+        return false;
+    }
+    s.plugAfterMs = ms;
+    return true;
+}
 bool mode(Value v, Scenario& s)
 {
     if (v == "dfu" || v == "normal") {
@@ -223,6 +232,7 @@ constexpr Item items[] = {
     {"will-detach", &truth<&Scenario::willDetach>, truthValue},
     {"mode", &mode, "wants dfu or normal"},
     {"unplugged", &flag<&Scenario::startUnplugged>, noValue},
+    {"plug-after", &plugAfter, msValue},
     {"latency", &milliseconds<&Scenario::latencyMs>, msValue},
     {"poll", &milliseconds<&Scenario::pollMs>, msValue},
     {"manifest", &milliseconds<&Scenario::manifestMs>, msValue},

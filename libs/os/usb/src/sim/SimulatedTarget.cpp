@@ -70,7 +70,10 @@ SimulatedTarget::SimulatedTarget(const Scenario& scenario, std::string port, Clo
       revisions_{scenario.revision0, scenario.revision1},
       dfu_(dfuConfig(scenario))
 {
-    if (!scenario.startUnplugged) {
+    if (scenario.plugAfterMs) {
+        timed_.push_back({Timed::What::appear, now + std::chrono::milliseconds(*scenario.plugAfterMs),
+                          scenario.startInUpdateMode});
+    } else if (!scenario.startUnplugged) {
         std::vector<PresenceChange> ignored;
         appear(scenario.startInUpdateMode, now, ignored);
     }

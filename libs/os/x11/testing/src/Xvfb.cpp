@@ -12,8 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "os/msg/Loop.h"
@@ -105,6 +107,45 @@ void Xvfb::stop()
     }
 }
 
+namespace {
+
+// Nor is a window of the program under test that goes between the look for it and a question about
+// it (a closing alert box): on the test's own connections such a question answers nothing and the
+// test goes on. Errors on other connections go to the handler that was there before.
+std::mutex gQuietMutex;
+std::vector<::Display*> gQuiet;
+XErrorHandler gPreviousHandler = nullptr;
+
+int quietHandler(::Display* dpy, XErrorEvent* event)
+{
+    XErrorHandler previous = nullptr;
+    {
+        std::lock_guard<std::mutex> g(gQuietMutex);
+        if (std::find(gQuiet.begin(), gQuiet.end(), dpy) != gQuiet.end()) {
+            return 0;
+        }
+        previous = gPreviousHandler;
+    }
+    return previous ? previous(dpy, event) : 0;
+}
+
+void ignoreProtocolErrors(::Display* dpy, bool on)
+{
+    std::lock_guard<std::mutex> g(gQuietMutex);
+    if (on) {
+        gQuiet.push_back(dpy);
+        static const bool installed = [] {
+            gPreviousHandler = XSetErrorHandler(&quietHandler);
+            return true;
+        }();
+        (void)installed;
+    } else {
+        gQuiet.erase(std::remove(gQuiet.begin(), gQuiet.end(), dpy), gQuiet.end());
+    }
+}
+
+}  // namespace
+
 Client::Client(const std::string& display)
 {
     XInitThreads();
@@ -113,6 +154,7 @@ Client::Client(const std::string& display)
         // A test may end the server under this connection: that is no reason to end the test program.
         XSetIOErrorExitHandler(
             dpy_, [](::Display*, void*) {}, nullptr);
+        ignoreProtocolErrors(dpy_, true);
     }
 }
 
@@ -121,6 +163,7 @@ Client::~Client()
     if (dpy_) {
         restoreSpareKey();
         XCloseDisplay(dpy_);
+        ignoreProtocolErrors(dpy_, false);
     }
 }
 

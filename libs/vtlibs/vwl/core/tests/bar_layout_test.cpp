@@ -80,6 +80,34 @@ TEST_F(BarLayout, ChildrenAreLinedUpInEachDirection)
          -1,
          {137, 0, 60, 50},
          {97, 0, 40, 50}},
+        {"horizontal: the breadth less both margins and both outer margins",
+         Direction::leftToRight,
+         200,
+         50,
+         2,
+         "Bar { margin-left: 3; margin-top: 4; margin-right: 5; margin-bottom: 6 }"
+         " Rec { outer-margin-left: 1; outer-margin-top: 2; outer-margin-right: 3; outer-margin-bottom: 4 }",
+         -1,
+         {1, 2, 100, 34},
+         {107, 2, 40, 34}},
+        {"bottom to top starts at the height less the bottom margin",
+         Direction::bottomToTop,
+         100,
+         200,
+         0,
+         "Bar { margin-top: 7; margin-bottom: 3 } Rec { outer-margin-top: 1 }",
+         -1,
+         {0, 177, 100, 20},
+         {0, 146, 100, 30}},
+        {"a flexible index past the children is none",
+         Direction::leftToRight,
+         400,
+         50,
+         10,
+         "",
+         5,
+         {0, 0, 100, 50},
+         {110, 0, 40, 50}},
         {"vertical flexible first child",
          Direction::topToBottom,
          100,
@@ -128,6 +156,15 @@ TEST_F(BarLayout, HiddenAndExplicitlyPlacedChildrenKeepTheirPlaceAndTakeNoSpace)
     EXPECT_EQ(placed->getSize().height, 10) << "not given the breadth";
     EXPECT_EQ(hidden->getPosition(), (GP::Point{0, 0}));
     EXPECT_EQ(one->getSize().height, 40);
+
+    // Nor do they count against a flexible child; a hidden one still gets what is left.
+    bar->setFlexibleChild(3);
+    paintAll();
+    EXPECT_EQ(last->getSize().width, 200 - 30);
+    last->setSize(50, 10);
+    bar->setFlexibleChild(1);
+    paintAll();
+    EXPECT_EQ(hidden->getSize().width, 200 - 30 - 50);
 }
 
 TEST_F(BarLayout, AutomaticBreadthFitsTheTallestVisibleChild)

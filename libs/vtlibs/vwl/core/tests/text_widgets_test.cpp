@@ -104,6 +104,46 @@ TEST_F(TextWidgets, APictureWithoutBordersIsDrawnAtTheContentBox)
     EXPECT_EQ(pixel(110, 0), 0u) << "not stretched";
 }
 
+// panel.png is 12 x 12: a transparent border of 2 around grey (0x090909); with "fixed: 2" it is a
+// nine-slice whose grey centre stretches. A dye colours what lies below its mask and keeps its alpha.
+TEST_F(TextWidgets, ANineSlicePictureStretchesOverItsTargetAndADyeMaskPaintsThroughIt)
+{
+    load("Label { image: url('panel.png'); fixed: 2; margin: 3 }\n"
+         "Label#whole { picture-includes-margin: true }\n"
+         "Label#moved { relative-left: 4; relative-top: 1 }\n"
+         "Label#dyed { image: no; background-color: #000080; dye-mask: url('panel.png'); fixed: 2;"
+         " dye-color: #00ff00 }\n");
+    add<Label>("inner", {0, 0, 50, 40});
+    add<Label>("whole", {60, 0, 110, 40});
+    add<Label>("moved", {120, 0, 170, 40});
+    add<Label>("dyed", {0, 50, 50, 90});
+    paintAll();
+    const std::uint32_t grey = 0xFF090909u;
+    struct Probe {
+        std::int32_t x, y;
+        std::uint32_t colour;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {5, 5, grey, "the content box less the picture's border"},
+        {44, 34, grey, "stretched to the content box's far corner"},
+        {4, 20, 0, "the picture's left border"},
+        {45, 20, 0, "its right border"},
+        {20, 35, 0, "its bottom border"},
+        {62, 2, grey, "including the margins: from the widget's corner"},
+        {107, 37, grey, "to its far corner"},
+        {61, 20, 0, "the border of the whole widget"},
+        {129, 6, grey, "moved by the picture displacement"},
+        {128, 20, 0, "the moved left border"},
+        {168, 35, grey, "and its far corner with it"},
+        {5, 55, 0xFF00FF00u, "the dye colour over the background, through the mask"},
+        {44, 84, 0xFF00FF00u, "the mask stretched as a nine-slice"},
+        {4, 70, 0xFF000080u, "the background where the mask is transparent"},
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(pixel(p.x, p.y), p.colour) << p.what << " at " << p.x << "," << p.y;
+}
+
 TEST_F(TextWidgets, ButtonSignalsFollowThePointer)
 {
     auto button = add<Button>("b", {10, 10, 60, 40}, "OK");
@@ -218,6 +258,16 @@ TEST_F(Multiline, TextIsCleanedAndBrokenAtLineFeeds)
     EXPECT_EQ(lines(*l), (std::vector<std::string>{"a\n", "bc"}));
     l->setText("");
     EXPECT_EQ(l->lineCount(), 1u) << "an empty text is one empty line";
+}
+
+TEST_F(Multiline, ACharacterWiderThanTheLineStaysOnItsLineWithoutAnEmptyOneBefore)
+{
+    auto l = label("m", {0, 0, 1, 100});
+    ASSERT_GT(charWidth("a"), 1);
+    l->setText("ab");
+    EXPECT_EQ(lines(*l), (std::vector<std::string>{"a", "b"}));
+    l->setText("a\nb");
+    EXPECT_EQ(lines(*l), (std::vector<std::string>{"a\n", "b"}));
 }
 
 TEST_F(Multiline, BrokenUtf8IsReplacedInsteadOfStoppingTheUpdate)

@@ -30,6 +30,64 @@ TEST_F(WidgetTree, HidingKeepsTheDescendantsOwnWishes)
     EXPECT_FALSE(hiddenChild->isShown()) << "only children that wish to be visible come back";
 }
 
+TEST_F(WidgetTree, SizesStayWithinTheirBoundsAndAStyleClassStartsAtEighteen)
+{
+    RecordingWidget fresh("fresh", &log);
+    EXPECT_EQ(fresh.getFlags(), 0x8303Du);
+    EXPECT_EQ(fresh.getSize(), (Widget::Size{0, 0}));
+    fresh.setStyle("any");
+    EXPECT_EQ(fresh.getMinimumSize(), (Widget::Size{18, 18}));
+    EXPECT_EQ(fresh.getSize(), (Widget::Size{18, 18}));
+
+    load("Rec#styled { max-height: 100 } Rec#tiny { max-width: 10 } Rec#high { min-width: 30; min-height: 40 "
+         "}");
+    auto styled = place(*root, "styled", {0, 0, 50, 50});
+    auto tiny = place(*root, "tiny", {0, 0, 50, 50});
+    auto high = place(*root, "high", {0, 0, 50, 50});
+    paintAll();
+    styled->setStyle(nullptr);
+    tiny->setStyle(nullptr);
+    EXPECT_EQ(styled->getSize(), (Widget::Size{18, 18}));
+    EXPECT_EQ(tiny->getSize(), (Widget::Size{10, 18})) << "a maximum below 18 wins";
+    struct Case {
+        std::int32_t width, height;
+        Widget::Size styled, high;  // minimum 18 x 18 and maximum 0 x 100; minimum 30 x 40
+    };
+    const Case cases[] = {
+        {10, 500, {18, 100}, {30, 500}},
+        {0, 0, {18, 18}, {30, 40}},
+        {-5, 70, {18, 70}, {30, 70}},
+        {60, 30, {60, 30}, {60, 40}},
+    };
+    for (const Case& c : cases) {
+        styled->setSize(c.width, c.height);
+        high->setSize(c.width, c.height);
+        EXPECT_EQ(styled->getSize(), c.styled) << c.width << " x " << c.height;
+        EXPECT_EQ(high->getSize(), c.high) << c.width << " x " << c.height;
+    }
+}
+
+TEST_F(WidgetTree, AddingAChildThatHasAParentMovesIt)
+{
+    auto first = place(*root, "first", {0, 0, 50, 50});
+    auto second = place(*root, "second", {50, 0, 100, 50});
+    auto c = place(*first, "c", {0, 0, 10, 10});
+    auto d = place(*second, "d", {0, 0, 10, 10});
+    c->scheduleTick(3);
+    paintAll();
+    ASSERT_EQ(pane->tickCount(c.get()), 3);
+    second->addChild(c, vt::symbol("moved"));
+    EXPECT_TRUE(first->getChildren().empty());
+    ASSERT_EQ(second->getChildren().size(), 2u);
+    EXPECT_EQ(second->getChildren().back(), c) << "the last child of its new parent";
+    EXPECT_EQ(c->getParent(), second.get());
+    EXPECT_EQ(c->getId(), vt::symbol("moved"));
+    EXPECT_EQ(pane->tickCount(c.get()), 0) << "leaving its parent took it off the pane";
+    paintAll();
+    EXPECT_EQ(c->getAbsolutePosition(), (GP::Point{50, 0}));
+    EXPECT_TRUE(c->isShown());
+}
+
 TEST_F(WidgetTree, MovingAChildLeavesItsOldPlaceToRepaint)
 {
     auto parent = place(*root, "parent", {10, 10, 110, 90});

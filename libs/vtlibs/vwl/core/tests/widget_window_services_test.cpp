@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <tuple>
 
 #include "os/core/Clock.h"
 #include "os/dialog/FileChooser.h"
@@ -311,6 +312,147 @@ TEST_F(WindowServices, TicksRunOnTheFrameworksTimersOnVirtualTime)
         << "the last tick's change is painted by that tick";
     EXPECT_FALSE(window->isTicking()) << "nothing left to do: the timer stopped";
     EXPECT_EQ(root->ticks, 2);
+}
+
+// A drag over the tree goes to the widget under the pointer and then up its ancestors, each asked with
+// the position relative to itself; the other drag events are left to the drag-and-drop machinery.
+TEST_F(WindowServices, ADragClimbsFromTheWidgetUnderThePointerWithItsOwnCoordinates)
+{
+    WindowingPane pane;  // drags need no window
+    pane.setStyleSheet(sheet.get());
+    pane.setSize(200, 100);
+    auto root = std::make_shared<RecordingWidget>("root", &log);
+    auto box = std::make_shared<RecordingWidget>("box", &log);
+    auto inner = std::make_shared<RecordingWidget>("inner", &log);
+    for (auto& [parent, child, rect] : {std::tuple{root, box, GP::Rect{30, 20, 130, 80}},
+                                        std::tuple{box, inner, GP::Rect{10, 10, 30, 30}}}) {
+        child->setManualPlacement(true);
+        parent->addChild(child, vt::symbol("c"));
+        child->setPosition({rect.left, rect.top});
+        child->setSize(rect.width(), rect.height());
+    }
+    pane.setRootWidget(root, vt::symbol("root"));
+    GP::Region region;
+    pane.paint(region);
+
+    std::vector<std::string> asked;
+    auto handler = [&](const char* name, bool takes) {
+        DropHandler h;
+        h.accept = [&asked, name, takes](UIA::DragEventData& drag, void*) {
+            asked.push_back(std::string(name) + "@" + std::to_string(drag.x) + "," + std::to_string(drag.y));
+            return takes;
+        };
+        return h;
+    };
+    inner->addDropHandler(handler("inner", false));
+    box->addDropHandler(handler("box", true));
+
+    UIA::DragEventData drag;
+    drag.x = 45;
+    drag.y = 35;
+    EXPECT_TRUE(pane.handleEvent(UIA::EventCode::DragOver, &drag));
+    EXPECT_EQ(asked, (std::vector<std::string>{"inner@5,5", "box@15,15"}));
+    EXPECT_EQ(drag.x, 45) << "the record is the machinery's again";
+    EXPECT_EQ(drag.y, 35);
+    EXPECT_EQ(pane.getLastPointerPosition(), (GP::Point{45, 35}));
+
+    asked.clear();
+    drag.x = 5;
+    drag.y = 5;
+    EXPECT_FALSE(pane.handleEvent(UIA::EventCode::DragOver, &drag)) << "nobody over the root takes it";
+    EXPECT_TRUE(asked.empty());
+    EXPECT_FALSE(pane.handleEvent(UIA::EventCode::Drop, &drag));
+    EXPECT_FALSE(pane.handleEvent(UIA::EventCode::DragLeave, &drag));
+
+    // Losing the pointer capture forgets the hover and the capture.
+    UIA::MouseEventData press{45, 35, 0, UIA::MouseButton::Left, UIA::MouseAction::Press};
+    pane.handleEvent(UIA::EventCode::MouseButton, &press);
+    ASSERT_EQ(pane.getCaptureWidget(), inner.get());
+    ASSERT_EQ(pane.getHoverWidget(), inner.get());
+    EXPECT_TRUE(pane.handleEvent(UIA::EventCode::CaptureLost, nullptr));
+    EXPECT_EQ(pane.getCaptureWidget(), nullptr);
+    EXPECT_EQ(pane.getHoverWidget(), nullptr);
+}
+
+// The handle of a headless window: the one that takes the pointer capture.
+os::msg::WindowHandle systemWindowOf(UIA::WindowBase& window)
+{
+    window.startRawCapture();
+    const os::msg::WindowHandle handle = os::msg::display().capture();
+    window.stopRawCapture();
+    return handle;
+}
+
+// A resize renders the whole pane at the new size at once, and a new scale paints again what its new
+// canvas lost.
+TEST_F(WindowServices, AResizeOrANewScaleRendersTheWholeTreeAgain)
+{
+    auto root = std::make_shared<TickingWidget>("root", &log);
+    open(root);
+    const UIA::Picture& canvas = window->getCanvas().getBuffer();
+    ASSERT_EQ(canvas.getWidth(), 200);
+    const os::msg::WindowHandle handle = systemWindowOf(*window);
+    ASSERT_TRUE(handle);
+    ASSERT_TRUE(os::msg::display().setClientOnScreen(handle, os::msg::Rect{0, 0, 300, 150}, false, true));
+    UIA::SizeStateEventData restored{0};
+    window->handleEvent(UIA::EventCode::Resized, &restored);
+    EXPECT_EQ(window->getWidth(), 300);
+    EXPECT_EQ(root->getSize(), (Widget::Size{300, 150}));
+    ASSERT_EQ(canvas.getWidth(), 300);
+    ASSERT_EQ(canvas.getHeight(), 150);
+    EXPECT_EQ(*canvas.pixelAt(299, 149), TickingWidget::colours[0]) << "drawn before the next paint";
+
+    // The new scale clears the canvas; the next tick draws the whole tree into it.
+    root->onTickDo = [] { os::msg::postQuitMessage(0); };
+    root->scheduleTick(1);
+    UIA::ScaleEventData doubled{2.0f};
+    window->handleEvent(UIA::EventCode::DpiChanged, &doubled);
+    ASSERT_EQ(canvas.getWidth(), 600);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_EQ(window->getScale(), 2.0f);
+    EXPECT_EQ(*canvas.pixelAt(599, 299), TickingWidget::colours[1]);
+    EXPECT_EQ(*canvas.pixelAt(0, 0), TickingWidget::colours[1]);
+}
+
+// The tick timer goes with the system window, and work that arrives afterwards starts no other.
+TEST_F(WindowServices, DestroyingTheWindowStopsItsTimerForGood)
+{
+    struct Seen {
+        bool afterDestroy = true;
+        bool afterWork = true;
+    } seen;
+    class ReactingWindow : public WidgetWindow {
+    public:
+        explicit ReactingWindow(Seen& seen) : m_seen(seen) {}
+        bool handleEvent(std::int32_t code, void* data) override
+        {
+            const bool answer = WidgetWindow::handleEvent(code, data);
+            if (code == UIA::EventCode::WindowDestroyed) {
+                m_seen.afterDestroy = isTicking();
+                getRootWidget()->invalidate();  // work for a window that is going
+                m_seen.afterWork = isTicking();
+            }
+            return answer;
+        }
+
+    private:
+        Seen& m_seen;
+    };
+    auto root = std::make_shared<RecordingWidget>("root", &log);
+    auto* reacting = new ReactingWindow(seen);
+    reacting->setStyleSheet(sheet.get());
+    reacting->setRootWidget(root, vt::symbol("root"));
+    UIA::WindowCreationParams p;
+    p.flags = UIA::WindowCreationParams::SizeGiven | UIA::WindowCreationParams::ClientSize;
+    p.rect = GP::Rect{0, 0, 100, 50};
+    ASSERT_TRUE(reacting->create(p));
+    reacting->setAutoDelete(true);
+    root->scheduleTick(5);
+    ASSERT_TRUE(reacting->isTicking());
+    ASSERT_EQ(reacting->dirtyWord().load(), 0u);
+    reacting->destroy();
+    EXPECT_FALSE(seen.afterDestroy);
+    EXPECT_FALSE(seen.afterWork);
 }
 
 }  // namespace

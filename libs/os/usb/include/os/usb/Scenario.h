@@ -76,6 +76,9 @@ struct Scenario {
     bool willDetach = true;              // will-detach=0|1: detaches by itself, else waits for a reset
     bool startInUpdateMode = false;      // mode=dfu|normal
     bool startUnplugged = false;         // unplugged
+    // plug-after=<ms>: the device starts unplugged and is plugged in that long after the bus started,
+    // as a user who connects it while the program runs.
+    std::optional<std::uint32_t> plugAfterMs;
 
     // Timing, in milliseconds of os::Clock.
     std::uint32_t latencyMs = 0;         // latency=<ms>: every reply's delay; 0 answers at once

@@ -29,8 +29,9 @@ void Button::startRepeat()
 
 void Button::handleWidgetEvent(std::int32_t id, void* data)
 {
+    // Only the button events carry a mouse record (raw motion carries another kind).
     const auto* mouse = static_cast<const UIA::MouseEventData*>(data);
-    const std::int32_t modifiers = mouse ? mouse->modifiers : 0;
+    const std::int32_t modifiers = mouse && id >= WidgetEvent::Pressed ? mouse->modifiers : 0;
     switch (id) {
     case WidgetEvent::PointerEntered:
         enter.emit();

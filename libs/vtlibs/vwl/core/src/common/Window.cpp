@@ -19,7 +19,7 @@ template <class Base> Window<Base>::~Window()
 
 template <class Base> void Window<Base>::startTicking()
 {
-    if (m_timer == nullptr && this->getImpl() != nullptr)
+    if (m_timer == nullptr && !m_windowGone && this->getImpl() != nullptr)
         m_timer = this->startTimer(0, -10);
 }
 
@@ -54,8 +54,10 @@ template <class Base> void Window<Base>::repaintNow()
 
 template <class Base> bool Window<Base>::handleEvent(std::int32_t code, void* data)
 {
-    if (code == UIA::EventCode::WindowDestroyed)
+    if (code == UIA::EventCode::WindowDestroyed) {
+        m_windowGone = true;
         stopTicking();
+    }
     const bool answer = Base::handleEvent(code, data);
     switch (code) {
     case UIA::EventCode::Timer: {
@@ -74,6 +76,7 @@ template <class Base> bool Window<Base>::handleEvent(std::int32_t code, void* da
         return true;
     }
     case UIA::EventCode::WindowCreated:
+        m_windowGone = false;
         m_canvas->setScale(this->getBackingScale());
         setScale(m_canvas->getScale());
         this->invalidate();

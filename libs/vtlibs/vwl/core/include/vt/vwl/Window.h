@@ -37,6 +37,9 @@ private:
     void stopTicking();
 
     UIA::EventTimer* m_timer = nullptr;
+    // From the system window's destruction until it is created again: work that arrives then must not
+    // start a timer that nothing would stop.
+    bool m_windowGone = false;
     std::unique_ptr<BackgroundDrawingCanvas> m_canvas;
     GP::Region m_dirtyRegion;
 };
