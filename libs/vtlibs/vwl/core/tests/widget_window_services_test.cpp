@@ -414,6 +414,19 @@ TEST_F(WindowServices, AResizeOrANewScaleRendersTheWholeTreeAgain)
     EXPECT_EQ(*canvas.pixelAt(0, 0), TickingWidget::colours[1]);
 }
 
+// A tick that changes nothing draws nothing: the canvas keeps what it holds.
+TEST_F(WindowServices, ATickWithNothingDirtyRendersNothing)
+{
+    auto root = std::make_shared<TickingWidget>("root", &log);
+    root->onTickDo = [] { os::msg::postQuitMessage(0); };
+    open(root);
+    window->getCanvas().getBuffer().fill(0xFF123456);
+    root->scheduleTick(1);
+    EXPECT_EQ(app->run(), 0);
+    EXPECT_EQ(root->ticks, 1);
+    EXPECT_EQ(*window->getCanvas().getBuffer().pixelAt(5, 5), 0xFF123456u);
+}
+
 // The tick timer goes with the system window, and work that arrives afterwards starts no other.
 TEST_F(WindowServices, DestroyingTheWindowStopsItsTimerForGood)
 {
