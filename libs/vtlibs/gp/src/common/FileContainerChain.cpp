@@ -183,7 +183,7 @@ bool FileContainerStorage::openContentFromSubpath(const std::string& subpath, st
     const auto failure = [&](std::string_view what) {
         deleteChain();
         m_subpath.clear();
-        return fail(fmt::format("Error: openContentFromSubpath failed ({} - {}).", subpath, what));
+        return failBecause(fmt::format("Error: openContentFromSubpath failed ({} - {}).", subpath, what));
     };
     FileContainerParser* level = this;
     std::string_view rest = subpath;

@@ -41,9 +41,17 @@ bool FileContainerStorage::fail(std::string description)
     return false;
 }
 
+bool FileContainerStorage::failBecause(std::string description)
+{
+    // The failure that led to this one, if any happened since the operation began, tells why.
+    if (!m_lastError.empty())
+        description += " " + m_lastError;
+    return fail(std::move(description));
+}
+
 bool FileContainerStorage::failOpen(std::string description)
 {
-    fail(std::move(description));
+    failBecause(std::move(description));
     closeAll();
     return false;
 }

@@ -27,8 +27,7 @@ public:
     // Opens the container named by the path's full path (mode 1 reads; 2 and 3 also write, and
     // create a missing container) and then the item its subpath selects. An existing file that is
     // not a container opens as a container of one part. A container is refused when a part it lists
-    // is missing or a region of its chain of tables of contents does not fit in it. The flag is not
-    // used.
+    // is missing or its chain of tables of contents does not hold together. The flag is not used.
     virtual bool open(const Path& path, std::int32_t mode, bool unused, std::int64_t partSizeLimit);
     // Counts beyond 32 bits, moved in chunks.
     virtual std::int64_t readLarge(void* buffer, std::int64_t count);
@@ -65,12 +64,10 @@ public:
     bool commit(std::int32_t callerValue, const std::string& name);
 
     using FileContainerParser::getAvailableTocsFromRange;
-    // The chain walk over [offset, offset + length) of this storage into `list`; every region must
-    // lie within the range and the container, after the one before it. A region is listed once its
-    // record is read, so one that does not fit stays listed when the walk fails on it.
+    // The chain walk over [offset, offset + length) of this storage; every region must lie within
+    // the range and the container, after the one before it.
     bool getAvailableTocsFromRange(std::vector<TocEntry>& list, std::int64_t offset, std::int64_t length);
-    // Walks the chain when it has not been walked, and checks that every listed region lies within
-    // the container. A chain that breaks off after sound regions passes: their items still read.
+    // Walks the chain when it has not been walked, and checks that every region can be reached.
     bool checkIntegrity();
 
     void setPartLock(std::int32_t lock) { m_partLock = lock; }
@@ -81,8 +78,8 @@ public:
     const std::string& getSubpath() const { return m_subpath; }
     const FileType* getFileType() const { return m_fileType; }
     std::int32_t getCallerValue() const { return m_callerValue; }
-    // The description of the last failure; empty when nothing failed since the last open or subpath
-    // resolution began.
+    // The description of the last failure, followed by those of the failures that caused it; empty
+    // when nothing failed since the last open or subpath resolution began.
     const std::string& getLastError() const { return m_lastError; }
 
 private:
@@ -90,6 +87,8 @@ private:
 
     // Records the description, puts the storage in error and answers false.
     bool fail(std::string description);
+    // The same, with the description of the failure that caused it appended.
+    bool failBecause(std::string description);
     // The same, and the container is closed again.
     bool failOpen(std::string description);
     // Every part the container lists must be there: a hostile count never becomes a list that size.
