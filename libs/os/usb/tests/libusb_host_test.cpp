@@ -1,7 +1,12 @@
 // The hardware host (libusb and libudev, unmodified) on an emulated kernel: the device's sysfs
 // entry, udev database and uevents come from umockdev, its usbdevfs node is answered by the
 // simulated target. Real clock throughout.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -55,6 +60,18 @@ struct Collector {
 };
 
 std::size_t controlRecords(const os::usb::SimulatedBus& bus) { return bus.wire().size(); }
+
+std::size_t entriesOf(const char* dir)
+{
+    std::size_t n = 0;
+    if (DIR* d = ::opendir(dir)) {
+        while (::readdir(d) != nullptr) {
+            ++n;
+        }
+        ::closedir(d);
+    }
+    return n;
+}
 }  // namespace
 
 TEST(LibusbHost, ListsTheHubsAndTheDeviceWithItsPortIdsReleaseAndSerial)
@@ -188,4 +205,72 @@ TEST(LibusbHost, ARequestCompletingAfterItsFileClosedReleasesTheHandleAndTheHost
     });
     ASSERT_EQ(reopened.wait_for(5s), std::future_status::ready) << "the host's event thread is stuck";
     EXPECT_EQ(reopened.get(), 5);
+}
+
+TEST(LibusbHost, AnInterfaceHeldByAnotherProgramIsReportedAsBusyUntilItIsLetGo)
+{
+    KernelTestbed testbed;
+    // Another program has the device's node open and the DFU interface claimed.
+    const int other = ::open(testbed.devnode().c_str(), O_RDWR);
+    ASSERT_GE(other, 0);
+    unsigned dfuInterface = 1;
+    ASSERT_EQ(::ioctl(other, USBDEVFS_CLAIMINTERFACE, &dfuInterface), 0);
+
+    usbtest::File file{ic::dfuDriver};
+    ASSERT_TRUE(file) << file.openError();
+    testing::internal::CaptureStderr();
+    const auto refused = usbtest::call(file.get(), code::dfuGetState, {}, 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, os::error::busy);
+    EXPECT_NE(said.find("cannot claim interface 1 of the USB device at 1-4.2: LIBUSB_ERROR_BUSY (held by "
+                        "another program or a kernel driver)"),
+              std::string::npos)
+        << said;
+
+    // Let go, the interface is claimed on the next request.
+    ASSERT_EQ(::ioctl(other, USBDEVFS_RELEASEINTERFACE, &dfuInterface), 0);
+    ::close(other);
+    const auto state = usbtest::call(file.get(), code::dfuGetState, {}, 1);
+    ASSERT_TRUE(state.ok) << state.error;
+    EXPECT_EQ(state.output[0], 0);  // appIDLE
+}
+
+TEST(LibusbHost, AStallAndAShortReplyReachTheCallerAsTheDriverReportsThem)
+{
+    KernelTestbed testbed("stall-at=revision:0,short-at=revision:1/1");
+    usbtest::File file{ic::dfuDriver};
+    ASSERT_TRUE(file) << file.openError();
+    const auto in = usbtest::controlInput(0xC0, 0xB3, 0, 0x1C, 2);
+    const auto stalled = usbtest::call(file.get(), code::controlTransfer, in, 2);
+    EXPECT_FALSE(stalled.ok);
+    EXPECT_EQ(stalled.error, os::error::genFailure);
+    const auto cut = usbtest::call(file.get(), code::controlTransfer, in, 2);
+    EXPECT_TRUE(cut.ok);
+    EXPECT_EQ(cut.bytes, 1u);
+    // The device goes on answering after its stall.
+    EXPECT_EQ(usbtest::revisionOf(file.get(), 0), 5);
+}
+
+TEST(LibusbHost, OpeningAndClosingTheDeviceAgainAndAgainKeepsNoDescriptorOrThread)
+{
+    KernelTestbed testbed;
+    const auto cycle = [] {
+        usbtest::File file{ic::dfuDriver};
+        ASSERT_TRUE(file) << file.openError();
+        EXPECT_EQ(usbtest::revisionOf(file.get(), 0), 5);
+        EXPECT_TRUE(usbtest::call(file.get(), code::dfuGetState, {}, 1).ok);
+    };
+    // The host's threads start with the first open.
+    cycle();
+    std::this_thread::sleep_for(100ms);
+    const std::size_t descriptors = entriesOf("/proc/self/fd");
+    const std::size_t threads = entriesOf("/proc/self/task");
+    for (int i = 0; i < 30; ++i) {
+        cycle();
+    }
+    // The last handle is closed on the host's own thread, after the last completion.
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(entriesOf("/proc/self/fd"), descriptors);
+    EXPECT_EQ(entriesOf("/proc/self/task"), threads);
 }

@@ -373,8 +373,9 @@ UsbStatus LibusbHandle::claimFor(const ControlSetup& setup)
         // Without the interface no request to it can go out: say why rather than fail silently.
         std::fprintf(stderr, "vt-usb: cannot claim interface %d of the USB device at %s: %s%s%s\n", number,
                      port_.c_str(), libusb_error_name(e), e == LIBUSB_ERROR_ACCESS ? "; " : "",
-                     e == LIBUSB_ERROR_ACCESS ? ruleHint
-                                              : (e == LIBUSB_ERROR_BUSY ? " (held by another driver)" : ""));
+                     e == LIBUSB_ERROR_ACCESS
+                         ? ruleHint
+                         : (e == LIBUSB_ERROR_BUSY ? " (held by another program or a kernel driver)" : ""));
         return fromLibusbError(e);
     }
     claimed_.insert(number);
