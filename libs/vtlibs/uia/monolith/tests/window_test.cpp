@@ -177,6 +177,13 @@ TEST_F(Windows, CreatedWindowHasItsClientSizeTitleAndFixedFrameAndShowsItsPictur
     ASSERT_TRUE(client.originOf(xid, x, y));
     EXPECT_EQ(x, 100);
     EXPECT_EQ(y, 100);
+    VT::GP::Point corner{3, 4};
+    w->clientToScreen(corner);
+    EXPECT_EQ(corner, (VT::GP::Point{103, 104}));
+    VT::GP::Rect band{10, 20, 627, 335};
+    w->clientToScreenRect(band);
+    EXPECT_EQ((std::vector<std::int32_t>{band.left, band.top, band.right, band.bottom}),
+              (std::vector<std::int32_t>{110, 120, 727, 435}));
     const auto shown = client.readPixels(xid, 0, 0, 627, 335);
     ASSERT_EQ(shown.size(), 627u * 335u);
     int wrong = 0;

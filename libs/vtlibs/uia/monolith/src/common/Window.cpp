@@ -202,6 +202,13 @@ void WindowBase::clientToScreen(GP::Point& point) const
     }
 }
 
+void WindowBase::clientToScreenRect(GP::Rect& rect) const
+{
+    if (impl_) {
+        impl_->clientToScreenRect(rect);
+    }
+}
+
 void WindowBase::destroy()
 {
     if (impl_) {

@@ -64,6 +64,7 @@ public:
     virtual void leaveFullScreen() {}
     // Shows the window inside `parent`'s client area, or as a top-level window again for null.
     virtual void setParent(WindowBase*) {}
+    virtual void clientToScreenRect(GP::Rect& rect) = 0;
     virtual void clientToScreen(GP::Point& point) = 0;
     virtual void screenToClient(GP::Point& point) = 0;
     virtual void setFocus() = 0;

@@ -385,6 +385,15 @@ void WindowImplBaseWin32::setSize(const GP::Point& size, bool client)
 
 float WindowImplBaseWin32::getBackingScale() { return backingScale(handle_); }
 
+void WindowImplBaseWin32::clientToScreenRect(GP::Rect& rect)
+{
+    GP::Point topLeft{rect.left, rect.top};
+    GP::Point bottomRight{rect.right, rect.bottom};
+    clientToScreen(topLeft);
+    clientToScreen(bottomRight);
+    rect = GP::Rect{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+}
+
 void WindowImplBaseWin32::clientToScreen(GP::Point& point)
 {
     os::msg::Rect c;

@@ -49,6 +49,7 @@ public:
     void getPlacement(WindowPlacement& out) override;
     void setPlacement(const WindowPlacement& placement) override;
     void setParent(WindowBase* parent) override;
+    void clientToScreenRect(GP::Rect& rect) override;
     void clientToScreen(GP::Point& point) override;
     void screenToClient(GP::Point& point) override;
     void setFocus() override;

@@ -104,6 +104,7 @@ public:
     // Showing a hidden window first sends it EventCode::AboutToShow.
     void show(bool visible);
     void clientToScreen(GP::Point& point) const;
+    void clientToScreenRect(GP::Rect& rect) const;
     void destroy();
     // Every pointer event goes to this window, wherever the pointer is, until stopRawCapture (or a
     // button's release, or another window taking the capture, which sends EventCode::CaptureLost).
