@@ -409,6 +409,21 @@ TEST(AboutOverlay, OpensDuringAnUpdateWhileTheWheelTurns)
     EXPECT_EQ(rig.wizard().getState(), State::Updating);
 }
 
+// The overlay opens over the About button: the second click of a double click lands on what has
+// just appeared (or gone) and must not undo the first.
+TEST(AboutOverlay, ADoubleClickOpensOrClosesItOnce)
+{
+    ScriptedEngine e;
+    WizardRig rig(e);
+    rig.connect();
+    const auto& overlay = rig.wizard().getAboutOverlay();
+    rig.doubleClick(593, 28);
+    EXPECT_TRUE(overlay->isVisible()) << "a double click on About leaves the overlay open";
+    rig.tick();
+    rig.doubleClick(593, 28);
+    EXPECT_FALSE(overlay->isVisible()) << "a double click on the overlay leaves it closed";
+}
+
 TEST(AboutOverlay, MarginsOfAnOddSizeGiveTheRemainderToTheRightAndBottom)
 {
     apptest::startLibraries();

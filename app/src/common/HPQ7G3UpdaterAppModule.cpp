@@ -20,6 +20,9 @@ HPQ7G3UpdaterAppModule::HPQ7G3UpdaterAppModule() = default;
 
 HPQ7G3UpdaterAppModule::~HPQ7G3UpdaterAppModule()
 {
+    // Without a shut-down first (the process ended inside the loop) the application is still
+    // attached: it stops the worker through the record and the engine, so it goes before them.
+    releaseApplication();
     config.reset();
     engine.reset();
 }

@@ -25,7 +25,12 @@ void UpdateWizardMainWidget::buildAboutOverlay()
     aboutOverlay->setup("", nullptr);
     aboutOverlay->setManualPlacement(true);
     aboutOverlay->setVisible(false);
-    aboutOverlay->click.connect([this](const VWL::ButtonImpl::tSignalData*) { hideAbout(); });
+    // Not on the second click of the double click that opened it (see the About button).
+    aboutOverlay->click.connect([this](const VWL::ButtonImpl::tSignalData* signal) {
+        if (signal == nullptr || signal->doubleClick == 0) {
+            hideAbout();
+        }
+    });
 
     aboutPanel = std::make_shared<VWL::Bar>();
     aboutOverlay->addChild(aboutPanel, vt::symbol("FirmwareUpdaterOverlayPanel"));

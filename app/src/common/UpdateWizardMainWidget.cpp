@@ -72,7 +72,13 @@ void UpdateWizardMainWidget::buildTitleBar()
     addLabel(*titleBar, "FirmwareUpdaterTitlePanelHeadline", applicationTitle);
     aboutButton =
         addButton(*titleBar, "FirmwareUpdaterTitlePanelAbout", "About", "FirmwareUpdaterTitlePanelAbout");
-    aboutButton->click.connect([this](const VWL::ButtonImpl::tSignalData*) { showAbout(); });
+    // The overlay opens and closes under the pointer: the second click of a double click lands on it
+    // or, once it has gone, here, and would undo the first.
+    aboutButton->click.connect([this](const VWL::ButtonImpl::tSignalData* signal) {
+        if (signal == nullptr || signal->doubleClick == 0) {
+            showAbout();
+        }
+    });
 }
 
 void UpdateWizardMainWidget::addRevisionRow(const std::shared_ptr<VWL::Bar>& revisions,
