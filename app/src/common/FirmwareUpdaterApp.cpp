@@ -1,8 +1,11 @@
 #include "vt/app/FirmwareUpdaterApp.h"
 
+#include <cstdio>
+
 #include "vt/app/FirmwareUpdaterConfig.h"
 #include "vt/app/UpdateWizardMainWidget.h"
 #include "vt/gp/Alert.h"
+#include "vt/gp/Log.h"
 #include "vt/gp/ModuleResources.h"
 #include "vt/uia/EventCode.h"
 #include "vt/uia/SingleInstance.h"
@@ -76,9 +79,12 @@ bool FirmwareUpdaterApp::initialize()
     params.flags |= UIA::WindowCreationParams::SizeGiven | UIA::WindowCreationParams::ClientSize;
     params.style = UIA::WindowCreationParams::FixedFrame;
     if (!window->create(params)) {
-        // No system window came of it: nothing will delete the object for us.
+        // No system window came of it: nothing will delete the object for us, and without a window
+        // nothing would ever end the loop, so the program ends instead of waiting unseen.
         delete window;
-        return true;
+        GP::logMessage(2, "The updater's window could not be created.\n");
+        std::fputs("The updater's window could not be created.\n", stderr);
+        return false;
     }
     window->setIcon(GP::getModuleHandle(), 1);
     window->show(true);
