@@ -147,6 +147,28 @@ TEST_F(Router, CloseRequestVetoKeepsTheWindowAndAWindowDestroyedInsideItsHandler
     EXPECT_TRUE(app->isQuitRequested());
 }
 
+TEST_F(Router, AWindowDestroyedWhileBeingCreatedFailsItsCreationAndIsLeftToItsCaller)
+{
+    for (const bool autoDelete : {false, true}) {
+        auto* w = new Recording;
+        bool gone = false;
+        w->gone = &gone;
+        w->setAutoDelete(autoDelete);
+        w->onEvent = [&](std::int32_t code, void*) {
+            if (code == EventCode::WindowCreated) {
+                w->destroy();
+            }
+            return false;
+        };
+        EXPECT_FALSE(w->create(params())) << autoDelete;
+        EXPECT_FALSE(gone) << autoDelete;
+        EXPECT_EQ(w->getImpl(), nullptr) << autoDelete;
+        EXPECT_NE(app->getMainWindow(), w) << autoDelete;
+        delete w;
+        EXPECT_TRUE(gone);
+    }
+}
+
 std::vector<std::uint32_t> gChildMessages;
 msg::LResult childProc(msg::WindowHandle window, std::uint32_t message, msg::WParam wParam,
                        msg::LParam lParam)

@@ -123,6 +123,9 @@ bool WindowImplBaseWin32::create(const WindowCreationParams& p, int kind, std::u
     spec.background = hasBackground ? background : 0xFFFFFF;
 
     pendingCreation() = this;
+    // A handler that destroys the window during its creation must not delete this object under
+    // the call: the failed creation is then left to the caller.
+    const DispatchScope creating(this);
     const os::msg::WindowHandle created = os::msg::createWindow(os::msg::CreateWindowArgs{
         .exStyle = exStyle,
         .className = windowClassName(kind),
@@ -474,8 +477,9 @@ bool createStandaloneWindow(StandaloneWindow& window, const WindowCreationParams
                   : ((params.style & WindowCreationParams::FixedFrame) ? fixedFrameStyle : resizableStyle);
     if (!impl->create(params, frameless ? WindowKind::Frameless : WindowKind::Normal, style,
                       (params.style & WindowCreationParams::Layered) ? 0x00080000u : 0u)) {
-        // No system window: the window object stays without a platform object.
-        if (window.getImpl() == impl) {
+        // No system window: the window object stays without a platform object (also when one
+        // came and went during the creation).
+        if (window.getImpl() == impl || impl->destroyed) {
             WindowImpl::setOwnerImplFor(window, nullptr);
             delete impl;
         }
