@@ -169,6 +169,47 @@ TEST_F(Router, AWindowDestroyedWhileBeingCreatedFailsItsCreationAndIsLeftToItsCa
     }
 }
 
+// Goes, and is deleted by its own handler once its system window is gone, on the first event of a
+// pointer that enters it.
+class GoesOnEnter : public StandaloneWindow {
+public:
+    explicit GoesOnEnter(std::vector<std::int32_t>& seen) : seen_(seen) {}
+    bool handleEvent(std::int32_t code, void* data) override
+    {
+        seen_.push_back(code);
+        if (code == EventCode::MouseEnter) {
+            destroy();
+            if (!autoDeleting) {
+                delete this;
+            }
+            return true;
+        }
+        return StandaloneWindow::handleEvent(code, data);
+    }
+    bool autoDeleting = false;
+
+private:
+    std::vector<std::int32_t>& seen_;
+};
+
+TEST_F(Router, AWindowGoneInsideAHandlerHearsNothingMoreOfTheMessageThatWasRunning)
+{
+    for (const bool autoDelete : {false, true}) {
+        std::vector<std::int32_t> seen;
+        auto* w = new GoesOnEnter(seen);
+        w->autoDeleting = autoDelete;
+        w->setAutoDelete(autoDelete);
+        ASSERT_TRUE(w->create(params()));
+        const msg::WindowHandle h = DETAIL::systemWindowOf(*w);
+        seen.clear();
+        // The first move enters the window; the move itself must not reach a window that is gone.
+        msg::sendMessage(h, msg::wm::mouseMove, 0, msg::makePointParam(5, 5));
+        EXPECT_FALSE(msg::isWindow(h));
+        EXPECT_EQ(seen, (std::vector<std::int32_t>{EventCode::MouseEnter, EventCode::WindowDestroyed}))
+            << autoDelete;
+    }
+}
+
 std::vector<std::uint32_t> gChildMessages;
 msg::LResult childProc(msg::WindowHandle window, std::uint32_t message, msg::WParam wParam,
                        msg::LParam lParam)

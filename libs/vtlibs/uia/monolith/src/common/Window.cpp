@@ -81,7 +81,8 @@ bool WindowImpl::sendEvent(std::int32_t code, void* data, bool alsoApp)
 {
     bool handled = false;
     runGuarded([&] {
-        handled = owner_ && owner_->sendEvent(code, data);
+        // A window object whose system window is gone hears nothing more.
+        handled = owner_ && owner_->getImpl() == this && owner_->sendEvent(code, data);
         if (!handled && alsoApp) {
             if (Application* app = Application::getInstance()) {
                 handled = app->sendEvent(code, data);

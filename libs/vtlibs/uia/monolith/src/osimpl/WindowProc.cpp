@@ -457,6 +457,11 @@ os::msg::LResult commonWindowProc(os::msg::WindowHandle window, std::uint32_t me
         impl->attach({});
         if (WindowBase* owner = impl->owner()) {
             WindowImpl::setOwnerImplFor(*owner, nullptr);
+            // Any other window object may be deleted as soon as its system window is gone, even by
+            // a handler still running here: only one that waits to be auto-deleted is kept.
+            if (!impl->autoDelete) {
+                impl->clearOwner();
+            }
         }
         impl->destroyed = true;
     }
