@@ -352,6 +352,14 @@ TEST_F(Router, TheMarkerTakesOnlyForwardedPathsAndNeverMoreThanTheBlock)
         EXPECT_EQ(app->opened, c.opened ? std::vector<std::string>{file} : std::vector<std::string>{})
             << c.id << " " << c.bytes;
     }
+
+    // The marker stays for the process; a later application object receives the paths.
+    gModule.releaseApplication();
+    app = new OpeningApp;
+    ASSERT_TRUE(gModule.setApplication(app));
+    const msg::CopyData copy{10003, static_cast<std::uint32_t>((path.size() + 1) * 2), path.c_str()};
+    EXPECT_EQ(msg::sendMessage(marker, msg::wm::copyData, 0, reinterpret_cast<msg::LParam>(&copy)), 1);
+    EXPECT_EQ(app->opened, std::vector<std::string>{file});
 }
 
 }  // namespace

@@ -40,7 +40,9 @@ os::msg::LResult receiverProc(os::msg::WindowHandle window, std::uint32_t messag
     if (message != os::msg::wm::copyData) {
         return os::msg::defWindowProc(window, message, wParam, lParam);
     }
-    auto* app = reinterpret_cast<Application*>(os::msg::windowUserData(window));
+    // The marker outlives the application object it was made with: a path goes to the one that
+    // runs now, never to one already deleted.
+    auto* app = os::msg::windowUserData(window) ? Application::getInstance() : nullptr;
     const auto* copy = reinterpret_cast<const os::msg::CopyData*>(lParam);
     if (!app || !copy || copy->data != openPathId || !copy->bytes || copy->size < 2) {
         return 0;
