@@ -424,6 +424,22 @@ TEST_F(HeadlessDrags, ATargetThatGoesDuringTheDragHearsNothingMore)
     getDragDropDelegate().startTextDrag("x", 1);
     EXPECT_EQ(heard, (std::vector<std::int32_t>{EventCode::Drop}));
 
+    // A window closed by its own drop handler takes its drop target with it.
+    std::string closedWith;
+    b_->recorder.onOver = [&](DragEventData& r) {
+        r.effect = msg::dropEffect::copy;
+        r.acceptingTarget = &b_->recorder;
+        return true;
+    };
+    b_->recorder.onDrop = [&](DragEventData& r) {
+        closedWith = getDragDropDelegate().getText(r.data).value_or("?");
+        b_->destroy();
+    };
+    msg::setHeadlessDragScript({over(*b_, 5, 5), release(*b_, 5, 5)});
+    getDragDropDelegate().startTextDrag("bye", 1);
+    EXPECT_EQ(closedWith, "bye");
+    EXPECT_EQ(targetOf(*b_), nullptr);
+
     // A finish target that goes before the drag ends hears no finish.
     auto* finish = new Recorder;
     a_->recorder.onOver = [&](DragEventData&) {

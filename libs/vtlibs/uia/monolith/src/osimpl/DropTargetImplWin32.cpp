@@ -145,6 +145,9 @@ os::msg::HResult DropTargetImplWin32::dragLeave()
 os::msg::HResult DropTargetImplWin32::drop(std::shared_ptr<os::msg::DataObject> data, std::uint32_t keyState,
                                            os::msg::Point screen, std::uint32_t& effect)
 {
+    // The drag's data is let go before the handlers run: one of them may close the window, and
+    // this drop target with it.
+    release();
     DropTargetState& state = dropTargetState();
     DragDataHolder holder(std::move(data));
     DragEventData record;
@@ -161,8 +164,6 @@ os::msg::HResult DropTargetImplWin32::drop(std::shared_ptr<os::msg::DataObject> 
     state.acceptedEffect = 0;
     state.notifiedTargets.clear();
     effect = record.effect;
-    // The drag's data is let go here too, not only when the drag leaves.
-    release();
     return os::msg::hr::ok;
 }
 
