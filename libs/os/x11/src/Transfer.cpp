@@ -14,6 +14,10 @@ namespace os::x11 {
 namespace {
 
 constexpr auto staleIncr = std::chrono::seconds(10);
+// What another client may hand over in one conversion: a peer that keeps sending INCR parts, or
+// keeps appending to a property, would otherwise have the UI thread read and store without end.
+constexpr std::size_t maxIncoming = std::size_t{64} << 20;
+constexpr auto maxIncrTime = std::chrono::seconds(30);
 
 // Another client's selection as a data object: its targets are asked for once, its data on demand.
 class RemoteDataObject final : public msg::DataObject {
@@ -294,7 +298,7 @@ std::shared_ptr<msg::DataObject> DataTransfer::remote(Atom selection, Time time,
 }
 
 std::optional<std::vector<unsigned char>> DataTransfer::readProperty(Atom property, Atom& type, int& format,
-                                                                     bool remove)
+                                                                     bool remove, std::size_t limit)
 {
     std::vector<unsigned char> bytes;
     long offset = 0;
@@ -310,7 +314,12 @@ std::optional<std::vector<unsigned char>> DataTransfer::readProperty(Atom proper
         // Items of format 32 come as longs.
         const std::size_t itemSize = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
         if (data) {
-            bytes.insert(bytes.end(), data, data + count * itemSize);
+            const std::size_t size = count * itemSize;
+            if (size > limit - bytes.size()) {
+                XFree(data);
+                return std::nullopt;
+            }
+            bytes.insert(bytes.end(), data, data + size);
             XFree(data);
         }
         offset += static_cast<long>(count * static_cast<unsigned long>(format) / 32);
@@ -339,13 +348,16 @@ std::optional<std::vector<unsigned char>> DataTransfer::convert(Atom selection, 
 
     Atom type = None;
     int format = 0;
-    auto bytes = readProperty(property_, type, format, true);
+    auto bytes = readProperty(property_, type, format, true, maxIncoming);
     if (!bytes || type != incr_)
         return bytes;
     // Step by step: each deletion asks for the next part, an empty part ends it.
     XFlush(dpy_);
     std::vector<unsigned char> all;
+    const auto giveUp = std::chrono::steady_clock::now() + maxIncrTime;
     for (;;) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return std::nullopt;
         if (!waitForEvent(
                 [&](const XEvent& e) {
                     return e.type == PropertyNotify && e.xproperty.window == helper_ &&
@@ -353,7 +365,7 @@ std::optional<std::vector<unsigned char>> DataTransfer::convert(Atom selection, 
                 },
                 ev, conversionTimeout))
             return std::nullopt;
-        auto part = readProperty(property_, type, format, true);
+        auto part = readProperty(property_, type, format, true, maxIncoming - all.size());
         XFlush(dpy_);
         if (!part)
             return std::nullopt;

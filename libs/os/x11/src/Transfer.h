@@ -70,8 +70,9 @@ private:
     bool answerTarget(const XSelectionRequestEvent& request, Atom property, msg::DataObject& data,
                       Time owned);
     void continueIncr(const XPropertyEvent& ev);
+    // Nothing when the property holds more than `limit` bytes.
     std::optional<std::vector<unsigned char>> readProperty(Atom property, Atom& type, int& format,
-                                                           bool remove);
+                                                           bool remove, std::size_t limit);
 
     struct Ownership {
         std::shared_ptr<msg::DataObject> data;

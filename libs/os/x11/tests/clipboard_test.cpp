@@ -189,6 +189,28 @@ TEST_F(ClipboardTest, AnOwnerThatNeverAnswersCostsATimeOutNotAHang)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
 }
 
+TEST_F(ClipboardTest, AnIncrTransferThatNeverEndsIsGivenUp)
+{
+    struct Case {
+        const char* what;
+        std::size_t part;
+    };
+    const Case cases[] = {
+        {"large parts without end: stopped by the size", 256 * 1024},
+        {"one byte after another: stopped by the time", 1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(served(
+            peer_->offer("CLIPBOARD", {{"UTF8_STRING", Bytes(2 * c.part + 1, 'x')}}, true, c.part, true)));
+        const auto started = std::chrono::steady_clock::now();
+        std::shared_ptr<msg::DataObject> read;
+        ASSERT_EQ(clipboard_->get(read), msg::hr::ok);
+        msg::Medium m;
+        EXPECT_NE(read->getData(msg::FormatEtc{msg::cf::unicodeText}, m), msg::hr::ok) << c.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(40)) << c.what;
+    }
+}
+
 TEST_F(ClipboardTest, SystemDisplayInstallsItsClipboard)
 {
     display_.reset();

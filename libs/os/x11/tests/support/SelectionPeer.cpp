@@ -19,6 +19,7 @@ struct SelectionPeer::Shared {
     std::map<Atom, std::map<std::string, Bytes>> offers;
     std::map<Atom, bool> answering;
     std::size_t incrAbove = 64 * 1024;
+    bool endless = false;
     struct Outgoing {
         ::Window requestor;
         Atom property, type;
@@ -145,6 +146,8 @@ void SelectionPeer::handle(XEvent& ev)
         for (auto it = s.outgoing.begin(); it != s.outgoing.end(); ++it) {
             if (it->requestor != ev.xproperty.window || it->property != ev.xproperty.atom)
                 continue;
+            if (s.endless && it->sent == it->bytes.size())
+                it->sent = 0;
             const std::size_t n = std::min(s.incrAbove, it->bytes.size() - it->sent);
             XChangeProperty(dpy_, it->requestor, it->property, it->type, 8, PropModeReplace,
                             it->bytes.data() + it->sent, static_cast<int>(n));
@@ -158,13 +161,14 @@ void SelectionPeer::handle(XEvent& ev)
 }
 
 std::future<bool> SelectionPeer::offer(const std::string& selection, std::map<std::string, Bytes> targets,
-                                       bool answer, std::size_t incrAbove)
+                                       bool answer, std::size_t incrAbove, bool endless)
 {
-    return call<bool>([this, selection, targets = std::move(targets), answer, incrAbove]() mutable {
+    return call<bool>([this, selection, targets = std::move(targets), answer, incrAbove, endless]() mutable {
         const Atom sel = XInternAtom(dpy_, selection.c_str(), False);
         shared_->offers[sel] = std::move(targets);
         shared_->answering[sel] = answer;
         shared_->incrAbove = incrAbove;
+        shared_->endless = endless;
         XSetSelectionOwner(dpy_, sel, window_, CurrentTime);
         return XGetSelectionOwner(dpy_, sel) == window_;
     });

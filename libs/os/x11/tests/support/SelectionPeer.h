@@ -30,9 +30,10 @@ public:
     ::Window window() const { return window_; }
 
     // Takes `selection` and answers each target with its bytes (none: conversions are left
-    // unanswered). Parts above `incrAbove` bytes go in INCR steps.
+    // unanswered). Parts above `incrAbove` bytes go in INCR steps; `endless` sends them round and
+    // round, never the empty part that ends the transfer.
     std::future<bool> offer(const std::string& selection, std::map<std::string, Bytes> targets,
-                            bool answer = true, std::size_t incrAbove = 64 * 1024);
+                            bool answer = true, std::size_t incrAbove = 64 * 1024, bool endless = false);
     // Converts `selection` to `target`; nothing when the owner refuses or does not answer within 5 s.
     std::future<std::optional<Bytes>> request(const std::string& selection, const std::string& target);
     // Whether the last conversion this peer asked for came in INCR steps.
