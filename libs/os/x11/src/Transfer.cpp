@@ -440,7 +440,7 @@ void DataTransfer::answerRequest(const XSelectionRequestEvent& request)
         (request.time == CurrentTime || it->second.since == CurrentTime ||
          request.time >= it->second.since)) {
         ErrorTrap trap(dpy_);
-        if (answerTarget(request, property, *it->second.data, it->second.since))
+        if (answerTarget(request, property, it->second.data, it->second.since))
             reply.xselection.property = property;
         if (trap.failed())
             reply.xselection.property = None;
@@ -450,9 +450,10 @@ void DataTransfer::answerRequest(const XSelectionRequestEvent& request)
     trap.failed();
 }
 
-bool DataTransfer::answerTarget(const XSelectionRequestEvent& request, Atom property, msg::DataObject& data,
-                                Time owned)
+bool DataTransfer::answerTarget(const XSelectionRequestEvent& request, Atom property,
+                                const std::shared_ptr<msg::DataObject>& content, Time owned)
 {
+    msg::DataObject& data = *content;
     if (request.target == targets_) {
         std::vector<Atom> list{targets_, timestamp_};
         for (const std::string& t : offeredTargets(data))
@@ -471,24 +472,38 @@ bool DataTransfer::answerTarget(const XSelectionRequestEvent& request, Atom prop
     const std::vector<std::string> offered = offeredTargets(data);
     if (std::find(offered.begin(), offered.end(), target) == offered.end())
         return false;
-    auto bytes = renderTarget(data, target);
-    if (!bytes)
-        return false;
-    if (bytes->size() <= chunk_) {
-        XChangeProperty(dpy_, request.requestor, property, request.target, 8, PropModeReplace, bytes->data(),
-                        static_cast<int>(bytes->size()));
-        return true;
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(outgoing_, [&](const Outgoing& o) { return now - o.lastStep > staleIncr; });
+    // What already goes out in steps is not made again: a requestor that asks over and over, never
+    // taking its parts, would otherwise have a copy of the content kept for each request.
+    std::shared_ptr<const std::vector<unsigned char>> bytes;
+    for (const Outgoing& o : outgoing_) {
+        if (o.type == request.target && o.data.lock() == content) {
+            bytes = o.bytes;
+            break;
+        }
+    }
+    if (!bytes) {
+        auto rendered = renderTarget(data, target);
+        if (!rendered)
+            return false;
+        if (rendered->size() <= chunk_) {
+            XChangeProperty(dpy_, request.requestor, property, request.target, 8, PropModeReplace,
+                            rendered->data(), static_cast<int>(rendered->size()));
+            return true;
+        }
+        bytes = std::make_shared<const std::vector<unsigned char>>(std::move(*rendered));
     }
     // Too large for one request: announced as INCR, then given part by part.
-    const auto now = std::chrono::steady_clock::now();
     std::erase_if(outgoing_, [&](const Outgoing& o) {
-        return now - o.lastStep > staleIncr || (o.requestor == request.requestor && o.property == property);
+        return o.requestor == request.requestor && o.property == property;
     });
     XSelectInput(dpy_, request.requestor, PropertyChangeMask);
     const long size = static_cast<long>(bytes->size());
     XChangeProperty(dpy_, request.requestor, property, incr_, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&size), 1);
-    outgoing_.push_back(Outgoing{request.requestor, property, request.target, std::move(*bytes), 0, now});
+    outgoing_.push_back(
+        Outgoing{request.requestor, property, request.target, std::move(bytes), 0, now, content});
     return true;
 }
 
@@ -500,9 +515,9 @@ void DataTransfer::continueIncr(const XPropertyEvent& ev)
     if (it == outgoing_.end())
         return;
     ErrorTrap trap(dpy_);
-    const std::size_t n = std::min(chunk_, it->bytes.size() - it->sent);
+    const std::size_t n = std::min(chunk_, it->bytes->size() - it->sent);
     XChangeProperty(dpy_, it->requestor, it->property, it->type, 8, PropModeReplace,
-                    it->bytes.data() + it->sent, static_cast<int>(n));
+                    it->bytes->data() + it->sent, static_cast<int>(n));
     it->sent += n;
     it->lastStep = std::chrono::steady_clock::now();
     // The empty part that ends the transfer has gone out.

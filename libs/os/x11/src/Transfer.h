@@ -67,8 +67,8 @@ public:
 private:
     explicit DataTransfer(X11Display& display);
     void answerRequest(const XSelectionRequestEvent& request);
-    bool answerTarget(const XSelectionRequestEvent& request, Atom property, msg::DataObject& data,
-                      Time owned);
+    bool answerTarget(const XSelectionRequestEvent& request, Atom property,
+                      const std::shared_ptr<msg::DataObject>& data, Time owned);
     void continueIncr(const XPropertyEvent& ev);
     // Nothing when the property holds more than `limit` bytes.
     std::optional<std::vector<unsigned char>> readProperty(Atom property, Atom& type, int& format,
@@ -83,9 +83,11 @@ private:
         ::Window requestor;
         Atom property;
         Atom type;
-        std::vector<unsigned char> bytes;
+        // Shared by every answer in steps of the same content and target.
+        std::shared_ptr<const std::vector<unsigned char>> bytes;
         std::size_t sent = 0;
         std::chrono::steady_clock::time_point lastStep;
+        std::weak_ptr<msg::DataObject> data;
     };
 
     X11Display& display_;

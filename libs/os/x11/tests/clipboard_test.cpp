@@ -211,6 +211,89 @@ TEST_F(ClipboardTest, AnIncrTransferThatNeverEndsIsGivenUp)
     }
 }
 
+// Counts how often its content is asked for.
+class CountingData final : public msg::DataObject {
+public:
+    msg::HResult getData(const msg::FormatEtc& format, msg::Medium& out) override
+    {
+        ++gets;
+        return inner.getData(format, out);
+    }
+    msg::HResult getDataHere(const msg::FormatEtc& f, msg::Medium& m) override
+    {
+        return inner.getDataHere(f, m);
+    }
+    msg::HResult queryGetData(const msg::FormatEtc& f) override { return inner.queryGetData(f); }
+    msg::HResult getCanonicalFormatEtc(const msg::FormatEtc* in, msg::FormatEtc& out) override
+    {
+        return inner.getCanonicalFormatEtc(in, out);
+    }
+    msg::HResult setData(const msg::FormatEtc& f, msg::Medium m, bool r) override
+    {
+        return inner.setData(f, std::move(m), r);
+    }
+    msg::HResult enumFormatEtc(std::uint32_t d, std::vector<msg::FormatEtc>& out) override
+    {
+        return inner.enumFormatEtc(d, out);
+    }
+    BlockData inner;
+    int gets = 0;
+};
+
+TEST_F(ClipboardTest, RequestsThatNeverTakeTheirIncrPartsShareOneCopy)
+{
+    const std::size_t length = 600'000;
+    auto data = std::make_shared<CountingData>();
+    data->inner.put(msg::cf::unicodeText, BlockData::text(std::u16string(length, u'x')));
+    ASSERT_EQ(clipboard_->set(data), msg::hr::ok);
+
+    // Another client asks again and again, each time under a new property, and takes no part.
+    ::Display* other = XOpenDisplay(testkit::Xvfb::shared().name().c_str());
+    ASSERT_TRUE(other);
+    const ::Window w = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(other, "CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(other, "UTF8_STRING", False);
+    const Atom incr = XInternAtom(other, "INCR", False);
+    constexpr int requests = 50;
+    for (int i = 0; i < requests; ++i) {
+        const std::string property = "REQUEST_" + std::to_string(i);
+        XConvertSelection(other, clipboard, utf8, XInternAtom(other, property.c_str(), False), w,
+                          CurrentTime);
+    }
+    XFlush(other);
+    int answered = 0, inSteps = 0;
+    testkit::pumpUntil(
+        [&] {
+            while (XPending(other) > 0) {
+                XEvent ev;
+                XNextEvent(other, &ev);
+                if (ev.type != SelectionNotify || ev.xselection.property == None)
+                    continue;
+                ++answered;
+                Atom type = None;
+                int format = 0;
+                unsigned long count = 0, after = 0;
+                unsigned char* bytes = nullptr;
+                if (XGetWindowProperty(other, w, ev.xselection.property, 0, 1, False, AnyPropertyType, &type,
+                                       &format, &count, &after, &bytes) == Success &&
+                    type == incr)
+                    ++inSteps;
+                if (bytes)
+                    XFree(bytes);
+            }
+            return answered == requests;
+        },
+        std::chrono::seconds(20));
+    EXPECT_EQ(inSteps, requests);
+    EXPECT_EQ(data->gets, 1);
+    XCloseDisplay(other);
+
+    // A requestor that takes its parts still gets the whole text.
+    const auto got = served(peer_->request("CLIPBOARD", "UTF8_STRING"));
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, Bytes(length, 'x'));
+}
+
 TEST_F(ClipboardTest, SystemDisplayInstallsItsClipboard)
 {
     display_.reset();
