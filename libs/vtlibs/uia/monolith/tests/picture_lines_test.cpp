@@ -208,6 +208,52 @@ TEST(PictureLines, AntialiasedLinesThatDrawNothing)
     }
 }
 
+TEST(PictureLines, AntialiasedLinesFromOutsideMatchTheWholeLineInside)
+{
+    // The same line on a picture wide enough to hold it (its drawing coordinates -50 .. 70 under an origin
+    // of 50): the 20 x 20 picture's pixels must be those of that window, whatever part of the line lies
+    // outside it.
+    struct Case {
+        float x0, y0, x1, y1;
+        std::uint32_t colour;
+    } cases[] = {
+        {-16.17f, -1.14f, 17.77f, 19.15f, 0x51336699}, {-10.74f, 15.4f, 44.26f, -18.28f, 0xF8336699},
+        {25.3f, -1.38f, -18.77f, 30.67f, 0x9F336699},  {34.13f, 5.26f, -29.09f, 19.8f, 0x54336699},
+        {-40.0f, 3.5f, 60.0f, 12.25f, 0xFFFFFFFF},
+    };
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-45.0f, 65.0f);
+    std::vector<Case> lines(std::begin(cases), std::end(cases));
+    for (int i = 0; i < 300; ++i)
+        lines.push_back(Case{coordinate(random), coordinate(random), coordinate(random), coordinate(random),
+                             static_cast<std::uint32_t>(random()) | 0x01000000u});
+    for (const Case& c : lines) {
+        SCOPED_TRACE(testing::Message()
+                     << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1 << " " << std::hex << c.colour);
+        auto small = makeFilled(20, 20, 0x80102030);
+        auto whole = makeFilled(120, 120, 0x80102030);
+        whole->setOrigin(Point{50, 50});
+        small->drawAntialiasedLine(c.x0, c.y0, c.x1, c.y1, c.colour);
+        whole->drawAntialiasedLine(c.x0, c.y0, c.x1, c.y1, c.colour);
+        for (std::int32_t y = 0; y < 20; ++y)
+            for (std::int32_t x = 0; x < 20; ++x)
+                ASSERT_EQ(bufferPixel(*small, x, y), bufferPixel(*whole, x + 50, y + 50)) << x << "," << y;
+    }
+    // A clip only selects pixels: a far line, cut before drawing, gives the same pixels inside the clip.
+    for (const Case& c :
+         {Case{-5000.0f, 3.3f, 5000.0f, 12.7f, 0xC0FFFFFF}, Case{7.1f, -9e5f, 12.9f, 9e5f, 0x90FFFFFF}}) {
+        auto clipped = makeFilled(20, 20, 0x80102030);
+        auto open = makeFilled(20, 20, 0x80102030);
+        clipped->setClipRect(Rect{5, 5, 15, 15});
+        clipped->drawAntialiasedLine(c.x0, c.y0, c.x1, c.y1, c.colour);
+        open->drawAntialiasedLine(c.x0, c.y0, c.x1, c.y1, c.colour);
+        for (std::int32_t y = 5; y < 15; ++y)
+            for (std::int32_t x = 5; x < 15; ++x)
+                ASSERT_EQ(bufferPixel(*clipped, x, y), bufferPixel(*open, x, y))
+                    << c.x0 << " " << x << "," << y;
+    }
+}
+
 TEST(PictureLines, HugeAntialiasedLinesDrawTheirInside)
 {
     auto p = makeFilled(12, 8, 0x00123456);

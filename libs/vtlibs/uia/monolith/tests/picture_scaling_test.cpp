@@ -97,7 +97,8 @@ TEST(PictureScaling, SizesThatCannotBeResampled)
         {4, 4, -2.0f, true, 0, 0},                                // refused by resize
         {4, 4, nan, true, 0, 0},      {4, 4, 1e30f, true, 0, 0},  // beyond any buffer
         {100, 100, 3e5f, true, 0, 0},                             // 2^31 bytes passed
-        {1, 4, 2.0f, false, 2, 8},  // bilinear refuses a source 1 pixel wide: sized, not written
+        {1, 4, 2.0f, false, 2, 8},  // bilinear refuses a source 1 pixel wide: sized, left transparent
+        {4, 1, 2.0f, false, 8, 2},
     };
     for (const Case& c : cases) {
         auto p = makeFilled(c.w, c.h, 0xFF102030);
@@ -105,6 +106,9 @@ TEST(PictureScaling, SizesThatCannotBeResampled)
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(copy->getWidth(), c.width) << c.scale;
         EXPECT_EQ(copy->getHeight(), c.height) << c.scale;
+        // Never memory that nothing wrote: a refused resampling gives transparent pixels.
+        for (std::int32_t i = 0; i < copy->getWidth() * copy->getHeight(); ++i)
+            ASSERT_EQ(copy->getPixels()[i], 0u) << c.w << " x " << c.h << " pixel " << i;
     }
     Picture empty;
     auto copy = empty.createScaledCopy(2.0f, true);

@@ -86,6 +86,22 @@ TEST(Picture, AllocateNeitherSizesNorClearsButPlacesThePixels)
     EXPECT_EQ(reinterpret_cast<std::uint8_t*>(p.getPixels()), p.getBuffer() + 40);
 }
 
+TEST(Picture, AnActiveClipNeverOutlivesAReplacedBuffer)
+{
+    // A forced allocate frees the old block and leaves the picture 0 x 0, as a failed resize does: a clip
+    // kept from the old size must not let drawing reach past the new, smaller block.
+    Picture p;
+    ASSERT_TRUE(p.resize(10, 10, true));
+    p.setClipRect(Rect{0, 0, 10, 10});
+    ASSERT_TRUE(p.allocate(2, 2, true));
+    EXPECT_EQ(p.getWidth(), 0);
+    EXPECT_TRUE(p.isClipActive());
+    EXPECT_TRUE(p.getClipRect().isEmpty());
+    p.fillRect(0, 0, 10, 10, 0xFF00FF00);
+    p.drawLine(0, 0, 9, 9, 0xFF00FF00);
+    p.setPixelClipped(5, 0, 0xFF00FF00);
+}
+
 TEST(Picture, RefusesSizesWhoseBufferWouldPassTwoGigabytes)
 {
     // Each of these wraps, in 32-bit arithmetic, to a buffer far too short for its pixels.

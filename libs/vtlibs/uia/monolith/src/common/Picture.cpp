@@ -32,6 +32,10 @@ void Picture::releaseBuffer()
     m_capacity = 0;
     m_width = 0;
     m_height = 0;
+    // An active clip was limited to the old buffer: limited again, to no pixels, it cannot reach past the
+    // block that replaces it.
+    if (isClipActive())
+        setClipRect(m_clipRect);
 }
 
 bool Picture::allocate(std::int32_t width, std::int32_t height, bool force)

@@ -116,10 +116,13 @@ void Picture::drawAntialiasedLine(float x0, float y0, float x1, float y1, std::u
     const Area limit = DETAIL::drawingLimit(*this);
     if (limit.empty())
         return;
-    // A line reaching far beyond the picture is first cut to a box a few pixels larger than the limit, so
-    // that every conversion to an integer below is defined; the pixels inside the limit are those of the
-    // whole line up to the rounding of its new ends, which lie outside the limit.
-    const Area box{limit.left - 4, limit.top - 4, limit.right + 4, limit.bottom + 4};
+    // Ends within farEnd pixels of the picture are used as given, so that the pixels inside are exactly
+    // those of the whole line, whatever the clip. A line reaching further is first cut to that box, so that
+    // every conversion to an integer below is defined and the walk stays short; its pixels inside are then
+    // those of the whole line up to the rounding of its new ends.
+    constexpr std::int64_t farEnd = 1 << 12;
+    const Area bounds = DETAIL::areaOf(getBounds());
+    const Area box{bounds.left - farEnd, bounds.top - farEnd, bounds.right + farEnd, bounds.bottom + farEnd};
     const auto inBox = [&](float x, float y) {
         return x >= float(box.left) && x <= float(box.right) && y >= float(box.top) && y <= float(box.bottom);
     };

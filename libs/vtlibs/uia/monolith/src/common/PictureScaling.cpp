@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "vt/imageresize/ImageResize.h"
 #include "vt/uia/Picture.h"
@@ -54,31 +55,36 @@ std::unique_ptr<Picture> Picture::createScaledCopy(float scale, bool nearest) co
 
     namespace IR = VT::ImageResize;
     const IR::Size src{m_width, m_height}, dst{newWidth, newHeight};
-    // A refused size or record ends the copy there: a record that was never written must not be read.
+    // A refused size or record ends the copy there: a record that was never written must not be read. The
+    // copy is then left transparent rather than holding whatever its new block held.
     const auto refused = [](IR::Status status) { return static_cast<std::int32_t>(status) < 0; };
+    const auto unwritten = [&copy]() {
+        copy->fill(0);
+        return std::move(copy);
+    };
     std::int32_t specSize = 0, initSize = 0;
     if (refused(IR::getSpecSize(src, dst, nearest ? IR::Interpolation::nearest : IR::Interpolation::linear, 0,
                                 &specSize, &initSize)))
-        return copy;
+        return unwritten();
     AlignedBytes spec(specSize);
     {
         AlignedBytes init(initSize);  // asked for by the pattern of use; no initialiser reads it
         if (refused(nearest ? IR::initNearest(src, dst, spec.bytes) : IR::initLinear(src, dst, spec.bytes)))
-            return copy;
+            return unwritten();
     }
     std::int32_t bufferSize = 0;
     if (refused(IR::getBufferSize(spec.bytes, dst, 4, &bufferSize)))
-        return copy;
+        return unwritten();
     AlignedBytes work(bufferSize);
     const auto* from = reinterpret_cast<const std::uint8_t*>(m_pixels);
     auto* to = reinterpret_cast<std::uint8_t*>(copy->m_pixels);
-    if (nearest) {
-        (void)IR::resizeNearest8u4(from, m_width * 4, to, newWidth * 4, IR::Point{0, 0}, dst, spec.bytes,
-                                   work.bytes);
-    } else {
-        (void)IR::resizeLinear8u4(from, m_width * 4, to, newWidth * 4, IR::Point{0, 0}, dst,
-                                  IR::borderReplicate, nullptr, spec.bytes, work.bytes);
-    }
+    const IR::Status status =
+        nearest ? IR::resizeNearest8u4(from, m_width * 4, to, newWidth * 4, IR::Point{0, 0}, dst, spec.bytes,
+                                       work.bytes)
+                : IR::resizeLinear8u4(from, m_width * 4, to, newWidth * 4, IR::Point{0, 0}, dst,
+                                      IR::borderReplicate, nullptr, spec.bytes, work.bytes);
+    if (refused(status))
+        return unwritten();
     return copy;
 }
 

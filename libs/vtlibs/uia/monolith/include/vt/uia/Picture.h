@@ -120,7 +120,8 @@ public:
     void flipVertical();
 
     // A copy resized by scale (nearest-neighbour or bilinear) with its properties and the margins scaled.
-    // A size that rounds to 0 or cannot be held gives a copy without pixels written (0 x 0 when refused).
+    // A size that rounds to 0 or cannot be held gives a copy without pixels written (0 x 0 when refused); a
+    // resampling the kernels refuse (bilinear from a source under 2 x 2) leaves the copy transparent.
     // Throws std::bad_alloc when the resampling's own memory cannot be had.
     std::unique_ptr<Picture> createScaledCopy(float scale, bool nearest) const;
 
