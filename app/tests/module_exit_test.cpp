@@ -12,6 +12,10 @@
 #include "vt/app/HPQ7G3UpdaterAppModule.h"
 #include "vt/app/UpdateWizardMainWidget.h"
 #include "vt/firmware/Images.h"
+#include "vt/gp/DeviceChangeSource.h"
+#include "vt/gp/Init.h"
+#include "vt/uia/Init.h"
+#include "vt/vwl/Init.h"
 
 namespace {
 
@@ -41,6 +45,13 @@ TEST(UpdaterModule, DestroyedWithoutItsShutDownItStopsTheApplicationWhileTheReco
     }
     EXPECT_EQ(stopsSeen, 1) << "the application stopped the worker through the live record";
     EXPECT_EQ(held.use_count(), 1) << "the application and its window are gone with the module";
+    // The libraries the module left started go before the simulated bus and the clock do: otherwise
+    // the foundation's device watch turns to the hardware host while the process exits.
+    held.reset();
+    VT::VWL::shutdown();
+    VT::UIA::shutdownUIA();
+    VT::GP::shutdown();
+    VT::GP::setDeviceChangeSource(nullptr);
 }
 
 }  // namespace
