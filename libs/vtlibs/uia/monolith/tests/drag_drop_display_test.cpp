@@ -11,6 +11,7 @@
 #include "os/x11/SystemDisplay.h"
 #include "os/x11/testing/Xvfb.h"
 #include "osimpl/WindowImplWin32.h"
+#include "support/DropWindowParams.h"
 #include "vt/uia/AppModule.h"
 #include "vt/uia/Application.h"
 #include "vt/uia/DragDrop.h"
@@ -134,13 +135,7 @@ protected:
     std::unique_ptr<DragWindow> open(std::int32_t left, const char* title)
     {
         auto w = std::make_unique<DragWindow>();
-        WindowCreationParams p;
-        p.flags = WindowCreationParams::SizeGiven | WindowCreationParams::ClientSize |
-                  WindowCreationParams::PositionGiven | WindowCreationParams::ClientPosition;
-        p.style = WindowCreationParams::FixedFrame | WindowCreationParams::DropTarget;
-        p.rect = VT::GP::Rect{left, 100, left + 300, 300};
-        p.setTitle(title);
-        EXPECT_TRUE(w->create(p));
+        EXPECT_TRUE(w->create(VT::UIA::test::dropWindowParams(left, title)));
         w->setAutoDelete(false);
         w->show(true);
         const testkit::XWindow xid = client_.findWindow(title);

@@ -8,6 +8,7 @@
 #include "os/msg/DragDrop.h"
 #include "osimpl/DropTargetImplWin32.h"
 #include "osimpl/WindowImplWin32.h"
+#include "support/DropWindowParams.h"
 #include "vt/uia/AppModule.h"
 #include "vt/uia/Application.h"
 #include "vt/uia/DragDrop.h"
@@ -181,13 +182,7 @@ protected:
     std::unique_ptr<DropWindow> open(std::int32_t left, const char* title)
     {
         auto w = std::make_unique<DropWindow>();
-        WindowCreationParams p;
-        p.flags = WindowCreationParams::SizeGiven | WindowCreationParams::ClientSize |
-                  WindowCreationParams::PositionGiven | WindowCreationParams::ClientPosition;
-        p.style = WindowCreationParams::FixedFrame | WindowCreationParams::DropTarget;
-        p.rect = VT::GP::Rect{left, 100, left + 300, 300};
-        p.setTitle(title);
-        EXPECT_TRUE(w->create(p));
+        EXPECT_TRUE(w->create(VT::UIA::test::dropWindowParams(left, title)));
         w->setAutoDelete(false);
         return w;
     }
